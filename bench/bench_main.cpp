@@ -5,7 +5,7 @@
 
 #include "block_run.h"
 #include "blocks/common/block_params.h"
-#include "host/simulation.h"
+#include "platform/simulation_structure.h"
 #include "kinematics/kinmodel.h"
 
 #include <cstdio>
@@ -37,17 +37,14 @@ using ModelPtr = std::unique_ptr<KinModel, ModelDeleter>;
 // prepared or only configured.
 ModelPtr loadModel(BlockKind kind, const Setup& setup, bool prepare)
 {
-    const std::vector<host::Array> params = benchtab::blockParameters(kind, setup);
-    host::SimulationStructure sim;
-    sim.bindParameters(params);
-    SimStruct* S = sim.get();
-    S->numSFcnParams = blockParamCount(kind);
-    if (const char* message = blockParameterError(S, kind)) throw std::runtime_error(message);
+    const std::vector<platform::Array> params = benchtab::blockParameters(kind, setup);
+    const std::vector<BlockParamArray> views = blockParamViews(params);
+    if (const char* message = blockParameterError(kind, views)) throw std::runtime_error(message);
     ModelPtr model(kinCreate());
     if (prepare)
-        loadBlockParameters(S, kind, model.get());
+        loadBlockParameters(kind, views, model.get());
     else
-        configureBlockModel(S, kind, model.get());
+        configureBlockModel(kind, views, model.get());
     return model;
 }
 

@@ -6,7 +6,7 @@
 
 namespace benchtab {
 
-std::unique_ptr<host::Block> openBlock(const char* pluginPath, std::vector<host::Array> parameters)
+std::unique_ptr<host::Block> openBlock(const char* pluginPath, std::vector<platform::Array> parameters)
 {
     auto plugin = std::make_shared<const host::Plugin>(pluginPath);
     auto block = std::make_unique<host::Block>(plugin, std::move(parameters));

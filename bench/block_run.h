@@ -15,7 +15,7 @@ using Row = std::vector<double>;
 
 // An initialised block of the plug-in at pluginPath; std::runtime_error with
 // the block's message when initialisation fails.
-std::unique_ptr<host::Block> openBlock(const char* pluginPath, std::vector<host::Array> parameters);
+std::unique_ptr<host::Block> openBlock(const char* pluginPath, std::vector<platform::Array> parameters);
 
 // Posjack's input row of one step: pose, velocity, acceleration, force.
 Row posjackInputs(const DofCommand& command);

@@ -7,7 +7,7 @@ namespace benchtab {
 
 namespace {
 
-using host::Array;
+using platform::Array;
 using Vec = std::array<double, 3>;
 
 constexpr double kPi = 3.14159265358979323846;
@@ -40,7 +40,7 @@ struct Params {
     std::vector<double> forceMax, forceMin;
 };
 
-std::vector<host::Array> dialogList(BlockKind kind, const Setup& setup, const Params& p)
+std::vector<platform::Array> dialogList(BlockKind kind, const Setup& setup, const Params& p)
 {
     const auto n = static_cast<mwSize>(p.types.size());
     Array links;
@@ -189,7 +189,7 @@ const char* tableName(Table table)
     return "?";
 }
 
-std::vector<host::Array> blockParameters(BlockKind kind, const Setup& setup)
+std::vector<platform::Array> blockParameters(BlockKind kind, const Setup& setup)
 {
     switch (setup.table) {
     case Table::Hexapod: return dialogList(kind, setup, hexapod());

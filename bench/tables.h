@@ -14,7 +14,7 @@
 #pragma once
 
 #include "blocks/common/block_params.h"
-#include "host/array.h"
+#include "platform/array.h"
 
 #include <vector>
 
@@ -31,7 +31,7 @@ struct Setup {
 };
 
 // The block's dialog list: 17 arrays for Jackpos, 15 for Posjack.
-std::vector<host::Array> blockParameters(BlockKind kind, const Setup& setup);
+std::vector<platform::Array> blockParameters(BlockKind kind, const Setup& setup);
 
 // Posjack's four inputs for one step, one value per DOF in x..yaw order.
 struct DofCommand {

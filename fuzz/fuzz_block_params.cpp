@@ -36,12 +36,12 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include "host/array.h"
+#include "platform/array.h"
 #include "host/loader.h"
 
 namespace {
 
-using host::Array;
+using platform::Array;
 
 constexpr int kMaxActuators = 24;
 constexpr int kMaxSteps = 6;
@@ -349,7 +349,7 @@ bool tooManyIterations(const host::Block &block)
 {
     constexpr double kMaxIterations = 1000.0;
     if (block.name() != "Jackpos" || block.parameters().size() != 17) return false;
-    const host::Array &iterations = block.parameters()[16];
+    const platform::Array &iterations = block.parameters()[16];
     return !iterations.isEmpty() && iterations.data()[0] > kMaxIterations;
 }
 

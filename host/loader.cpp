@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -22,45 +23,51 @@ std::string countOf(int n, const char* noun) {
 
 // ---- Plugin -------------------------------------------------------------
 
+void Plugin::LibraryCloser::operator()(void* handle) const noexcept {
+  if (handle != nullptr) dlclose(handle);
+}
+
 Plugin::Plugin(std::filesystem::path path) : path_(std::move(path)) {
   // dlopen looks a bare file name up in the system library path, not in the
   // current directory; a plug-in named on a command line means the file here.
   const std::filesystem::path where = path_.has_parent_path() ? path_ : std::filesystem::path(".") / path_;
   dlerror();
-  handle_ = dlopen(where.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle_ == nullptr) {
+  library_.reset(dlopen(where.c_str(), RTLD_NOW | RTLD_LOCAL));
+  if (!library_) {
     throw std::runtime_error("cannot load plug-in " + path_.string() + ": " + lastDlError());
   }
   dlerror();
-  void* symbol = dlsym(handle_, "mexFunction");
+  void* symbol = dlsym(library_.get(), "mexFunction");
   if (symbol == nullptr) {
-    const std::string why = lastDlError();
-    dlclose(handle_);
-    throw std::runtime_error(path_.string() + " is not a MEX plug-in: it exports no mexFunction (" + why +
-                             ")");
+    throw std::runtime_error(path_.string() + " is not a MEX plug-in: it exports no mexFunction (" +
+                             lastDlError() + ")");
   }
   entry_ = reinterpret_cast<MexFunction>(symbol);
-
-  // A scratch registration tells whether the library speaks this host's
-  // interface, and gives the block's name before any instance exists.
-  SimulationStructure probe;
-  if (!registerInto(*probe.get())) {
-    dlclose(handle_);
-    throw std::runtime_error(path_.string() +
-                             " is not an S-function plug-in of this host: its mexFunction registers no block");
-  }
-  name_ = probe.get()->sfcnName;
+  probe(path_.string() + " is not an S-function plug-in of this host: its mexFunction registers no block");
 }
 
-Plugin::~Plugin() {
-  if (handle_ != nullptr) dlclose(handle_);
+Plugin::Plugin(RegistrationEntry entry) : linkedEntry_(entry) {
+  if (linkedEntry_ == nullptr) throw std::runtime_error("host::Plugin: no registration entry");
+  probe("a linked-in block's entry registers no S-function");
+}
+
+// A scratch registration tells whether the block speaks this platform's
+// interface, and gives the block's name before any instance exists.
+void Plugin::probe(const std::string& what) {
+  SimulationStructure scratch;
+  if (!registerInto(*scratch.get())) throw std::runtime_error(what);
+  name_ = scratch.get()->sfcnName;
 }
 
 bool Plugin::registerInto(SimStruct& S) const {
   S.registeredVersion = 0;
   S.methods = SFcnMethods{};
-  const mxArray* prhs[1] = {reinterpret_cast<const mxArray*>(&S)};
-  entry_(SFCN_REGISTER_NLHS, nullptr, 1, prhs);
+  if (linkedEntry_ != nullptr) {
+    linkedEntry_(&S);
+  } else {
+    const mxArray* prhs[1] = {reinterpret_cast<const mxArray*>(&S)};
+    entry_(SFCN_REGISTER_NLHS, nullptr, 1, prhs);
+  }
   return S.registeredVersion == SFCN_INTERFACE_VERSION && S.methods.mdlInitializeSizes != nullptr;
 }
 
@@ -105,6 +112,11 @@ bool Block::fail(std::string message) {
   return false;
 }
 
+bool Block::initializeFailed() {
+  if ((ssGetOptions(sim_->get()) & SS_OPTION_CALL_TERMINATE_ON_EXIT) == 0) terminated_ = true;
+  return false;
+}
+
 bool Block::initialize() {
   if (!sim_) throw std::logic_error("host::Block: moved-from block");
   terminate();
@@ -126,23 +138,25 @@ bool Block::initialize() {
   sizesRan_ = true;
   S->methods.mdlInitializeSizes(S);
   // The block's own message comes first: only the first failure is reported.
-  if (S->errorStatus != nullptr) return false;
+  if (ssGetErrorStatus(S) != nullptr) return initializeFailed();
 
-  const int expected = S->numSFcnParams;
+  const int expected = ssGetNumSFcnParams(S);
   if (expected >= 0 && expected != parameterCount()) {
-    return fail(name() + ": " + countOf(parameterCount(), "parameter") + " given, " + std::to_string(expected) +
-                " expected.");
+    fail(name() + ": " + countOf(parameterCount(), "parameter") + " given, " + std::to_string(expected) +
+         " expected.");
+    return initializeFailed();
   }
 
   try {
     sim_->allocatePorts();
   } catch (const std::invalid_argument& e) {
-    return fail(name() + ": " + e.what() + ".");
+    fail(name() + ": " + e.what() + ".");
+    return initializeFailed();
   }
 
   if (S->methods.mdlInitializeSampleTimes != nullptr) {
     S->methods.mdlInitializeSampleTimes(S);
-    if (S->errorStatus != nullptr) return false;
+    if (ssGetErrorStatus(S) != nullptr) return initializeFailed();
   }
   initialized_ = true;
   return true;
@@ -150,8 +164,20 @@ bool Block::initialize() {
 
 bool Block::setParameters(std::vector<Array> parameters) {
   if (!sim_) throw std::logic_error("host::Block: moved-from block");
+  if (!sizesRan_ || terminated_) {
+    parameters_ = std::move(parameters);
+    return true;
+  }
+  // The running model was built from the current values: a parameter the
+  // block declared not tunable keeps them until the next initialize.
+  const std::size_t shared = std::min(parameters.size(), parameters_.size());
+  for (std::size_t i = 0; i < shared; ++i) {
+    if (!parameterTunable(static_cast<int>(i)) && !(parameters[i] == parameters_[i])) {
+      return fail(name() + ": parameter " + std::to_string(i + 1) +
+                  " is not tunable and cannot change while the simulation runs.");
+    }
+  }
   parameters_ = std::move(parameters);
-  if (!sizesRan_ || terminated_) return true;
 
   if (parameters_.size() > SFCN_MAX_PARAMS) {
     sim_->bindParameters({});

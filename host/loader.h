@@ -1,9 +1,11 @@
 // Loading a block plug-in and driving one instance of it as Simulink does.
 //
-// host::Plugin is one opened .mexa64: dlopen, the mexFunction export, and a
-// probe registration that proves the library is an S-function of this host
-// and tells its name. host::Block is one block instance over a Plugin: its
-// own SimStruct (host::SimulationStructure), its parameters, and the
+// host::Plugin is one block type: either an opened .mexa64 (dlopen, the
+// mexFunction export, and a probe registration that proves the library is an
+// S-function of this platform and tells its name), or a block linked into
+// this program through its code-generation entry (the function named after
+// the block that registers its callbacks, as a generated model calls it). host::Block is one block instance over a Plugin: its
+// own SimStruct (platform::SimulationStructure), its parameters, and the
 // callbacks in Simulink's order:
 //
 //   initialize()   registration through mexFunction
@@ -14,14 +16,18 @@
 //   outputs()      mdlOutputs(S, 0), any number of times
 //   terminate()    mdlTerminate, once
 //
-// mdlTerminate runs whenever mdlInitializeSizes has run, also after a failed
-// initialize: a block creates its work record before it looks at its
-// parameters, and only mdlTerminate releases it.
+// mdlTerminate runs once after a successful initialize. After a failed one
+// it runs only when the block set SS_OPTION_CALL_TERMINATE_ON_EXIT, as on the
+// platform: a block that allocates in mdlInitializeSizes before it can fail
+// sets that flag first.
+//
+// While a run is on (after initialize, before terminate) parameters that the
+// block marked not tunable cannot change: setParameters refuses the edit.
 #pragma once
 
-#include "blocks/common/sfunction.h"
-#include "host/array.h"
-#include "host/simulation.h"
+#include "platform/array.h"
+#include "platform/simulation_structure.h"
+#include "simstruc.h"
 
 #include <filesystem>
 #include <memory>
@@ -31,7 +37,12 @@
 
 namespace host {
 
+using platform::Array;
+using platform::SimulationStructure;
+
 using MexFunction = void (*)(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+// The code-generation entry of a block linked into the program.
+using RegistrationEntry = void (*)(SimStruct* S);
 
 class Plugin {
  public:
@@ -41,23 +52,35 @@ class Plugin {
   // std::runtime_error naming the file: it cannot be loaded (with dlerror()),
   // it exports no mexFunction, or its mexFunction registers no S-function.
   explicit Plugin(std::filesystem::path path);
-  ~Plugin();
+  // A block linked into this program: its code-generation entry. Throws
+  // std::runtime_error when the entry registers no S-function.
+  explicit Plugin(RegistrationEntry entry);
   Plugin(const Plugin&) = delete;
   Plugin& operator=(const Plugin&) = delete;
 
+  // The plug-in's file; empty for a linked-in block.
   const std::filesystem::path& path() const noexcept { return path_; }
+  bool linkedIn() const noexcept { return linkedEntry_ != nullptr; }
   // The S-function name compiled into the plug-in.
   const std::string& name() const noexcept { return name_; }
+  // Null for a linked-in block.
   MexFunction mexFunction() const noexcept { return entry_; }
 
   // Runs the registration call on S (whose magic and version the caller has
-  // set); true when the plug-in filled in its callbacks.
+  // set); true when the block filled in its callbacks.
   bool registerInto(SimStruct& S) const;
 
  private:
+  struct LibraryCloser {
+    void operator()(void* handle) const noexcept;
+  };
+
+  void probe(const std::string& what);
+
   std::filesystem::path path_;
-  void* handle_ = nullptr;
+  std::unique_ptr<void, LibraryCloser> library_;
   MexFunction entry_ = nullptr;
+  RegistrationEntry linkedEntry_ = nullptr;
   std::string name_;
 };
 
@@ -78,10 +101,12 @@ class Block {
   bool initialize();
   bool initialized() const noexcept { return initialized_ && !terminated_; }
 
-  // Replaces the parameters. Once mdlInitializeSizes has run (and until
-  // terminate) the new set goes through the count check and the block's
-  // mdlCheckParameters, as after a dialog edit; the result is whether no
-  // error was raised. Before that the set is only stored for initialize().
+  // Replaces the parameters. While a run is on (after mdlInitializeSizes,
+  // until terminate) the new set is a dialog edit: a change of a parameter
+  // the block marked not tunable is refused (the parameters stay as they
+  // were), then the count check and the block's mdlCheckParameters run; the
+  // result is whether no error was raised (see errorStatus()). Before that,
+  // or after terminate, the set is only stored for the next initialize().
   bool setParameters(std::vector<Array> parameters);
 
   // mdlOutputs(S, 0). Throws std::logic_error unless initialized(). Returns
@@ -124,6 +149,9 @@ class Block {
 
  private:
   bool fail(std::string message);
+  // A failed initialize: without SS_OPTION_CALL_TERMINATE_ON_EXIT the block
+  // gets no mdlTerminate for this run.
+  bool initializeFailed();
 
   std::shared_ptr<const Plugin> plugin_;
   std::vector<Array> parameters_;

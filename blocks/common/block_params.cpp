@@ -2,37 +2,33 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace {
 
-// What the checks and the loader need to know about one dialog parameter,
-// taken once through the host's array queries. A missing parameter reads as
-// an empty array.
+// What the checks and the loader need to know about one dialog parameter. A
+// parameter the block does not have reads as an empty array.
 struct ParamArray {
     const double* data = nullptr;
     size_t count = 0;   // number of elements
     size_t rows = 0;    // first dimension
-    size_t cols = 0;    // product of all dimensions after the first
-    size_t ndims = 0;
+    size_t cols = 0;    // every dimension after the first, as one (the platform's column count)
     size_t dim1 = 0;    // second dimension alone
-    size_t dim2 = 1;    // third dimension, 1 when there is none
+    size_t pages = 1;   // product of the dimensions after the second
 };
 
-ParamArray viewParam(SimStruct* S, BlockKind kind, BlockParam param)
+ParamArray viewParam(std::span<const BlockParamArray> params, BlockKind kind, BlockParam param)
 {
     ParamArray view;
-    int index = blockParamIndex(kind, param);
-    if (index < 0) return view;
-    const mxArray* array = ssGetSFcnParam(S, index);
-    if (array == nullptr) return view;
-    view.count = static_cast<size_t>(mxGetNumberOfElements(array));
-    view.rows = static_cast<size_t>(mxGetM(array));
-    view.cols = static_cast<size_t>(mxGetN(array));
-    view.ndims = static_cast<size_t>(mxGetNumberOfDimensions(array));
-    const mwSize* dims = mxGetDimensions(array);
-    view.dim1 = (view.ndims >= 2 && dims != nullptr) ? static_cast<size_t>(dims[1]) : 1;
-    view.dim2 = (view.ndims >= 3 && dims != nullptr) ? static_cast<size_t>(dims[2]) : 1;
-    view.data = view.count > 0 ? mxGetPr(array) : nullptr;
+    const int index = blockParamIndex(kind, param);
+    if (index < 0 || static_cast<size_t>(index) >= params.size()) return view;
+    const BlockParamArray& given = params[static_cast<size_t>(index)];
+    view.rows = given.rows;
+    view.dim1 = given.cols;
+    view.pages = given.pages;
+    view.cols = given.cols * given.pages;
+    view.count = given.rows * view.cols;
+    view.data = view.count > 0 ? given.data : nullptr;
     if (view.data == nullptr) view.count = 0;
     return view;
 }
@@ -95,6 +91,16 @@ void limitsOf(const ParamArray& p, size_t n, size_t i, double* maximum, double* 
     }
 }
 
+// How many pages of link pivots a 3-row array holds for n actuators: 1 for
+// 3 x n, 3 for 3 x n x 3 or 3 x 3n; 0 for any other shape.
+size_t linkPivotPages(const ParamArray& link, size_t n)
+{
+    if (link.dim1 == n && link.pages == 1) return 1;
+    if (link.dim1 == n && link.pages == 3) return 3;
+    if (link.dim1 == 3 * n && link.pages == 1) return 3;
+    return 0;
+}
+
 // The checks of the table codes, which run after the shape checks: every
 // actuator type and DOF code must name a model code, no DOF may appear twice,
 // and the translational DOFs must come first (the sensor transforms take the
@@ -143,21 +149,21 @@ struct SharedParams {
     ParamArray units;
 };
 
-SharedParams viewSharedParams(SimStruct* S, BlockKind kind)
+SharedParams viewSharedParams(std::span<const BlockParamArray> params, BlockKind kind)
 {
     SharedParams views;
-    views.types = viewParam(S, kind, BlockParam::actuatorTypes);
-    views.velocity = viewParam(S, kind, BlockParam::numVelocitySensors);
-    views.force = viewParam(S, kind, BlockParam::numForceSensors);
-    views.dofs = viewParam(S, kind, BlockParam::degreesOfFreedom);
-    views.head = viewParam(S, kind, BlockParam::headPivotLocations);
-    views.base = viewParam(S, kind, BlockParam::basePivotLocations);
-    views.link = viewParam(S, kind, BlockParam::linkPivotLocations);
-    views.accelLoc = viewParam(S, kind, BlockParam::accelLocations);
-    views.accelOri = viewParam(S, kind, BlockParam::accelOrientations);
-    views.coords = viewParam(S, kind, BlockParam::coordinateSystem);
-    views.forceLimits = viewParam(S, kind, BlockParam::maxActuatorForce);
-    views.units = viewParam(S, kind, BlockParam::canonicalUnits);
+    views.types = viewParam(params, kind, BlockParam::actuatorTypes);
+    views.velocity = viewParam(params, kind, BlockParam::numVelocitySensors);
+    views.force = viewParam(params, kind, BlockParam::numForceSensors);
+    views.dofs = viewParam(params, kind, BlockParam::degreesOfFreedom);
+    views.head = viewParam(params, kind, BlockParam::headPivotLocations);
+    views.base = viewParam(params, kind, BlockParam::basePivotLocations);
+    views.link = viewParam(params, kind, BlockParam::linkPivotLocations);
+    views.accelLoc = viewParam(params, kind, BlockParam::accelLocations);
+    views.accelOri = viewParam(params, kind, BlockParam::accelOrientations);
+    views.coords = viewParam(params, kind, BlockParam::coordinateSystem);
+    views.forceLimits = viewParam(params, kind, BlockParam::maxActuatorForce);
+    views.units = viewParam(params, kind, BlockParam::canonicalUnits);
     return views;
 }
 
@@ -168,6 +174,31 @@ int32_t optionalMode(const ParamArray& p, int32_t fallback)
 }
 
 }  // namespace
+
+namespace {
+
+constexpr std::string_view JACKPOS_PARAM_NAMES[JACKPOS_NUM_PARAMS] = {
+    "actuatorTypes",      "numVelocitySensors", "numForceSensors",     "degreesOfFreedom",   "headPivotLocations",
+    "basePivotLocations", "linkPivotLocations", "accelLocations",      "accelOrientations",  "coordinateSystem",
+    "maxActuatorDispl",   "maxActuatorForce",   "canonicalUnits",      "verticalAccelOffset", "jacobianUpdateMode",
+    "rateType",           "forwardIterations",
+};
+
+constexpr std::string_view POSJACK_PARAM_NAMES[POSJACK_NUM_PARAMS] = {
+    "actuatorTypes",      "numVelocitySensors", "numForceSensors",    "degreesOfFreedom", "headPivotLocations",
+    "basePivotLocations", "linkPivotLocations", "accelLocations",     "accelOrientations", "coordinateSystem",
+    "maxActuatorForce",   "canonicalUnits",     "verticalAccelOffset", "jacobianUpdateMode", "rateType",
+};
+
+}  // namespace
+
+std::string_view blockName(BlockKind kind) { return kind == BlockKind::Jackpos ? "Jackpos" : "Posjack"; }
+
+std::span<const std::string_view> blockParamNames(BlockKind kind)
+{
+    if (kind == BlockKind::Jackpos) return JACKPOS_PARAM_NAMES;
+    return POSJACK_PARAM_NAMES;
+}
 
 int blockParamCount(BlockKind kind)
 {
@@ -185,10 +216,10 @@ int blockParamIndex(BlockKind kind, BlockParam param)
     return position - 1;
 }
 
-const char* blockParameterError(SimStruct* S, BlockKind kind)
+const char* blockParameterError(BlockKind kind, std::span<const BlockParamArray> params)
 {
     const auto [types, velocity, force, dofs, head, base, link, accelLoc, accelOri, coords, forceLimits, units] =
-        viewSharedParams(S, kind);
+        viewSharedParams(params, kind);
 
     const size_t n = types.count;
     if (n == 0) return "(mdlCheckParameters) Actuator types array is empty.";
@@ -211,10 +242,11 @@ const char* blockParameterError(SimStruct* S, BlockKind kind)
     if (base.rows != 3 || base.cols != n)
         return "(mdlCheckParameters) Base pivot locations array has wrong size.";
 
-    // The loader reads one page of link pivots from a two-dimensional array
-    // and three from a three-dimensional one, so anything else is refused.
-    if (!isEmpty(link) &&
-        (link.rows != 3 || link.dim1 != n || link.ndims > 3 || (link.ndims == 3 && link.dim2 != 3)))
+    // One page of link pivots is 3 x n; three pages come as 3 x n x 3 or,
+    // where arrays have two dimensions only (generated code), side by side as
+    // 3 x 3n, which is the same memory. Anything else is refused, so the
+    // loader never reads past the array.
+    if (!isEmpty(link) && (link.rows != 3 || linkPivotPages(link, n) == 0))
         return "(mdlCheckParameters) Link pivot locations array has wrong size.";
 
     const size_t a = accelLoc.cols;
@@ -228,7 +260,7 @@ const char* blockParameterError(SimStruct* S, BlockKind kind)
         return "(mdlCheckParameters) Coordinate system offset/rotation array has wrong size.";
 
     if (kind == BlockKind::Jackpos) {
-        const ParamArray displLimits = viewParam(S, kind, BlockParam::maxActuatorDispl);
+        const ParamArray displLimits = viewParam(params, kind, BlockParam::maxActuatorDispl);
         if (isEmpty(displLimits)) return "(mdlCheckParameters) Max actuator displ array is empty.";
         if (const char* message =
                 limitArraySizeError(displLimits, n, "(mdlCheckParameters) Max actuator displ array has wrong size.",
@@ -248,7 +280,7 @@ const char* blockParameterError(SimStruct* S, BlockKind kind)
     if (const char* message = codeError(types, dofs)) return message;
 
     if (kind == BlockKind::Jackpos) {
-        const ParamArray iterations = viewParam(S, kind, BlockParam::forwardIterations);
+        const ParamArray iterations = viewParam(params, kind, BlockParam::forwardIterations);
         int32_t count = 0;
         if (!isEmpty(iterations) && (!truncateToInt(iterations.data[0], &count) || count < 0))
             return "(mdlCheckParameters) Forward iterations must not be negative.";
@@ -256,18 +288,13 @@ const char* blockParameterError(SimStruct* S, BlockKind kind)
     return nullptr;
 }
 
-void mdlCheckParametersFor(SimStruct* S, BlockKind kind)
-{
-    if (const char* message = blockParameterError(S, kind)) ssSetErrorStatus(S, message);
-}
-
-void configureBlockModel(SimStruct* S, BlockKind kind, KinModel* model)
+void configureBlockModel(BlockKind kind, std::span<const BlockParamArray> params, KinModel* model)
 {
     const auto [types, velocity, force, dofs, head, base, link, accelLoc, accelOri, coords, forceLimits, units] =
-        viewSharedParams(S, kind);
-    const ParamArray vertical = viewParam(S, kind, BlockParam::verticalAccelOffset);
-    const ParamArray update = viewParam(S, kind, BlockParam::jacobianUpdateMode);
-    const ParamArray rate = viewParam(S, kind, BlockParam::rateType);
+        viewSharedParams(params, kind);
+    const ParamArray vertical = viewParam(params, kind, BlockParam::verticalAccelOffset);
+    const ParamArray update = viewParam(params, kind, BlockParam::jacobianUpdateMode);
+    const ParamArray rate = viewParam(params, kind, BlockParam::rateType);
 
     // Everything below was validated: the counts are within the capacities,
     // the codes within their ranges and every array as large as it is read.
@@ -294,7 +321,7 @@ void configureBlockModel(SimStruct* S, BlockKind kind, KinModel* model)
 
     kinConfigure(model, n, typeCodes, nVel, a, nForce, d, dofCodes);
     if (kind == BlockKind::Jackpos) {
-        const ParamArray iterations = viewParam(S, kind, BlockParam::forwardIterations);
+        const ParamArray iterations = viewParam(params, kind, BlockParam::forwardIterations);
         int32_t count = 1;
         if (!isEmpty(iterations)) truncateToInt(iterations.data[0], &count);
         kinSetIterationCount(model, 0, count);
@@ -316,7 +343,7 @@ void configureBlockModel(SimStruct* S, BlockKind kind, KinModel* model)
             kinSetPoint(model, 1, c, j, base.data[3 * j + c]);
         }
     if (!isEmpty(link)) {
-        const int pages = link.ndims == 3 ? 3 : 1;
+        const int pages = static_cast<int>(linkPivotPages(link, static_cast<size_t>(n)));
         for (int page = 0; page < pages; ++page)
             for (int c = 0; c < 3; ++c)
                 for (int j = 0; j < n; ++j) kinSetPoint(model, 2 + page, c, j, link.data[3 * n * page + 3 * j + c]);
@@ -329,7 +356,7 @@ void configureBlockModel(SimStruct* S, BlockKind kind, KinModel* model)
     for (int i = 0; i < 6; ++i) kinSetCoordinateSystem(model, i, coords.data[i]);
 
     if (kind == BlockKind::Jackpos) {
-        const ParamArray displLimits = viewParam(S, kind, BlockParam::maxActuatorDispl);
+        const ParamArray displLimits = viewParam(params, kind, BlockParam::maxActuatorDispl);
         for (int i = 0; i < n; ++i) {
             double maximum = 0.0;
             double minimum = 0.0;
@@ -351,9 +378,9 @@ void configureBlockModel(SimStruct* S, BlockKind kind, KinModel* model)
     }
 }
 
-void loadBlockParameters(SimStruct* S, BlockKind kind, KinModel* model)
+void loadBlockParameters(BlockKind kind, std::span<const BlockParamArray> params, KinModel* model)
 {
-    configureBlockModel(S, kind, model);
+    configureBlockModel(kind, params, model);
     const double zeroPose[MAX_DOFS] = {};
     kinPrepare(model, zeroPose);
 }

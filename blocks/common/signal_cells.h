@@ -1,6 +1,6 @@
-// The mechanics both blocks share around their work records. Like
-// sfunction.h everything here is static inline: each plug-in is one
-// translation unit and takes its own copy.
+// The mechanics both blocks share around their work records. A helper of the
+// block sources: everything here is static inline and compiled with the
+// block's own flags (MEX plug-in or generated code).
 //
 // A block keeps each signal value in its own heap cell: a double allocated
 // once, zeroed, when the record is created and deleted when it is released.
@@ -17,7 +17,7 @@
 #include <cstddef>
 #include <new>
 
-#include "blocks/common/sfunction.h"
+#include "simstruc.h"
 
 // Gives every pointer of the row its own zeroed cell; false when any of them
 // could not be allocated (that pointer is then null).
@@ -61,6 +61,12 @@ static inline void releaseUserData(SimStruct* S, void (*release)(Ivars*))
     ssSetUserData(S, nullptr);
 }
 
+// The blocks' option flags: their callbacks never long-jump, and
+// mdlTerminate runs even after a failed mdlInitializeSizes, which is what
+// releases the work record the block creates before it checks its
+// parameters. Set first thing in mdlInitializeSizes, before anything can fail.
+#define BLOCK_OPTIONS (SS_OPTION_EXCEPTION_FREE_CODE | SS_OPTION_CALL_TERMINATE_ON_EXIT)
+
 // The declarations both blocks make the same way: no tunable parameter and no
 // continuous or discrete states (before the ports) ...
 static inline void declareFixedParamsNoStates(SimStruct* S, int numParams)
@@ -80,7 +86,7 @@ static inline void declareSingleRateNoWork(SimStruct* S)
     ssSetNumPWork(S, 0);
     ssSetNumModes(S, 0);
     ssSetNumNonsampledZCs(S, 0);
-    ssSetOptions(S, 0x00200002);
+    ssSetOptions(S, BLOCK_OPTIONS);
 }
 
 // The one sample time, inherited from the driving block, without offset.

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "blocks/common/block_params.h"
-#include "host/array.h"
-#include "host/simulation.h"
+#include "platform/array.h"
+#include "platform/simulation_structure.h"
 #include "kinematics/kinmodel.h"
 #include "param_file.h"
 
@@ -494,18 +494,15 @@ Figure typeFigure(const TypeExample& ex, const std::vector<std::string>& notes) 
 // ---- The frames ------------------------------------------------------------
 
 ModelPtr loadHexapod(const std::string& path) {
-    std::vector<host::Array> arrays;
+    std::vector<platform::Array> arrays;
     for (sfhost::ParamValue& v : sfhost::readParameterFile(path, "Posjack"))
         arrays.emplace_back(std::move(v.dims), std::move(v.data));
-    host::SimulationStructure sim;
-    sim.bindParameters(arrays);
-    SimStruct* S = sim.get();
-    S->numSFcnParams = blockParamCount(BlockKind::Posjack);
-    if (const char* message = blockParameterError(S, BlockKind::Posjack))
+    const std::vector<BlockParamArray> views = blockParamViews(arrays);
+    if (const char* message = blockParameterError(BlockKind::Posjack, views))
         throw std::runtime_error(path + ": " + message);
     ModelPtr m(kinCreate());
     if (!m) throw std::runtime_error("out of memory");
-    loadBlockParameters(S, BlockKind::Posjack, m.get());
+    loadBlockParameters(BlockKind::Posjack, views, m.get());
     return m;
 }
 

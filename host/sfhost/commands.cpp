@@ -16,6 +16,7 @@
 #include "csv_signals.h"
 #include "errors.h"
 #include "host/loader.h"
+#include "linked_blocks.h"
 #include "mat_files.h"
 #include "param_file.h"
 #include "progress.h"
@@ -24,7 +25,10 @@ namespace sfhost {
 
 namespace {
 
+// A block by the name of one linked into sfhost (Jackpos, Posjack), or a
+// plug-in file.
 std::shared_ptr<const host::Plugin> loadPlugin(const std::string& path) {
+    if (auto linked = linkedBlock(path)) return linked;
     try {
         return std::make_shared<const host::Plugin>(path);
     } catch (const std::exception& e) {
@@ -32,8 +36,8 @@ std::shared_ptr<const host::Plugin> loadPlugin(const std::string& path) {
     }
 }
 
-std::vector<host::Array> toArrays(std::vector<ParamValue> values) {
-    std::vector<host::Array> arrays;
+std::vector<platform::Array> toArrays(std::vector<ParamValue> values) {
+    std::vector<platform::Array> arrays;
     arrays.reserve(values.size());
     for (ParamValue& v : values) arrays.emplace_back(std::move(v.dims), std::move(v.data));
     return arrays;

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "blocks/common/block_params.h"
 #include "errors.h"
 
 namespace sfhost {
@@ -16,20 +17,6 @@ namespace sfhost {
 namespace {
 
 using nlohmann::json;
-
-// The shared first ten parameters, then each block's own tail.
-constexpr std::array<std::string_view, 17> kJackposNames{
-    "actuatorTypes",     "numVelocitySensors", "numForceSensors",   "degreesOfFreedom",
-    "headPivotLocations", "basePivotLocations", "linkPivotLocations", "accelLocations",
-    "accelOrientations", "coordinateSystem",   "maxActuatorDispl",  "maxActuatorForce",
-    "canonicalUnits",    "verticalAccelOffset", "jacobianUpdateMode", "rateType",
-    "forwardIterations"};
-
-constexpr std::array<std::string_view, 15> kPosjackNames{
-    "actuatorTypes",     "numVelocitySensors", "numForceSensors",   "degreesOfFreedom",
-    "headPivotLocations", "basePivotLocations", "linkPivotLocations", "accelLocations",
-    "accelOrientations", "coordinateSystem",   "maxActuatorForce",  "canonicalUnits",
-    "verticalAccelOffset", "jacobianUpdateMode", "rateType"};
 
 std::string typeName(const json& v) {
     if (v.is_boolean()) return "a boolean";
@@ -115,8 +102,8 @@ std::string jsonIndex(const std::string& parent, std::size_t index) {
 }
 
 std::span<const std::string_view> dialogParameterNames(std::string_view blockName) {
-    if (blockName == "Jackpos") return kJackposNames;
-    if (blockName == "Posjack") return kPosjackNames;
+    if (blockName == ::blockName(BlockKind::Jackpos)) return blockParamNames(BlockKind::Jackpos);
+    if (blockName == ::blockName(BlockKind::Posjack)) return blockParamNames(BlockKind::Posjack);
     return {};
 }
 
@@ -247,8 +234,8 @@ std::string detectBlockName(const nlohmann::json& doc, const std::string& path) 
     if (doc.is_object()) return doc.contains("forwardIterations") || doc.contains("maxActuatorDispl") ? "Jackpos"
                                                                                                         : "Posjack";
     if (doc.is_array()) {
-        if (doc.size() == kJackposNames.size()) return "Jackpos";
-        if (doc.size() == kPosjackNames.size()) return "Posjack";
+        if (doc.size() == static_cast<std::size_t>(JACKPOS_NUM_PARAMS)) return "Jackpos";
+        if (doc.size() == static_cast<std::size_t>(POSJACK_NUM_PARAMS)) return "Posjack";
         throw InputError(path, "$",
                          "a list of " + std::to_string(doc.size()) +
                              " values is neither Jackpos's 17 nor Posjack's 15 parameters");

@@ -12,9 +12,8 @@
 #include "blocks/common/block_params.h"
 #include "commands.h"
 #include "errors.h"
-#include "host/array.h"
-#include "host/simulation.h"
 #include "kinematics/kinmodel.h"
+#include "platform/array.h"
 #include "mat_files.h"
 #include "param_file.h"
 
@@ -52,26 +51,23 @@ int runRanges(const CommandLine& cl) {
     const std::string blockName = cl.block ? *cl.block : mat ? detectMatBlockName(path) : detectBlockName(doc, path);
     const BlockKind kind = blockName == "Jackpos" ? BlockKind::Jackpos : BlockKind::Posjack;
 
-    std::vector<host::Array> arrays;
-    for (ParamValue& v : mat ? readMatParameterFile(path, blockName) : parametersFromJson(doc, path, blockName))
-        arrays.emplace_back(std::move(v.dims), std::move(v.data));
+    std::vector<ParamValue> values = mat ? readMatParameterFile(path, blockName) : parametersFromJson(doc, path, blockName);
     const int expected = blockParamCount(kind);
-    if (static_cast<int>(arrays.size()) != expected)
+    if (static_cast<int>(values.size()) != expected)
         throw InputError(path, "$",
-                         std::to_string(arrays.size()) + " parameters given, " + blockName + " has " +
+                         std::to_string(values.size()) + " parameters given, " + blockName + " has " +
                              std::to_string(expected));
 
-    // A simulation structure holding the parameters only: the check and the
-    // loading read them through the host interface, as in the block.
-    host::SimulationStructure sim;
-    sim.bindParameters(arrays);
-    SimStruct* S = sim.get();
-    S->numSFcnParams = expected;
-    if (const char* message = blockParameterError(S, kind)) throw BlockError(message);
+    // The same check, load and preparation as the block's mdlInitializeSizes.
+    std::vector<platform::Array> arrays;
+    for (ParamValue& v : values) arrays.emplace_back(std::move(v.dims), std::move(v.data));
+    std::vector<BlockParamArray> params;
+    for (const platform::Array& a : arrays) params.push_back(blockParamView(a));
+    if (const char* message = blockParameterError(kind, params)) throw BlockError(message);
 
     std::unique_ptr<KinModel, ModelDeleter> model(kinCreate());
     if (!model) throw std::runtime_error("out of memory");
-    loadBlockParameters(S, kind, model.get());
+    loadBlockParameters(kind, params, model.get());
 
     const int d = model->numDofs;
     if (cl.json) {

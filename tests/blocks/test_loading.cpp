@@ -4,7 +4,7 @@
 // before preparation, so the point sets are still in dialog coordinates.
 #include "block_tables.h"
 #include "blocks/common/block_params.h"
-#include "host/simulation.h"
+#include "platform/simulation_structure.h"
 #include "kinematics/kinmodel.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 namespace {
 
 using blocktest::TableParams;
-using host::Array;
+using platform::Array;
 
 struct ModelDeleter {
     void operator()(KinModel* model) const { kinDestroy(model); }
@@ -25,11 +25,10 @@ using ModelPtr = std::unique_ptr<KinModel, ModelDeleter>;
 ModelPtr configure(const TableParams& table, BlockKind kind)
 {
     const std::vector<Array> list = table.list(kind);
-    host::SimulationStructure sim;
-    sim.bindParameters(list);
-    EXPECT_EQ(blockParameterError(sim.get(), kind), nullptr);
+    const std::vector<BlockParamArray> views = blockParamViews(list);
+    EXPECT_EQ(blockParameterError(kind, views), nullptr);
     ModelPtr model(kinCreate());
-    configureBlockModel(sim.get(), kind, model.get());
+    configureBlockModel(kind, views, model.get());
     return model;
 }
 
@@ -38,14 +37,12 @@ TEST(BlockLoading, EmptyOptionalScalarsLoadTheirDefaults)
     // minimalTable leaves all four optional scalars empty; a fresh model
     // with different values shows that the defaults were set, not kept.
     const std::vector<Array> list = blocktest::minimalTable().list(BlockKind::Jackpos);
-    host::SimulationStructure sim;
-    sim.bindParameters(list);
     ModelPtr model(kinCreate());
     model->verticalAccelOffset = 7.0;
     model->jacobianUpdateMode = 5;
     model->rateType = 5;
     model->iterationCounts[0] = 5;
-    configureBlockModel(sim.get(), BlockKind::Jackpos, model.get());
+    configureBlockModel(BlockKind::Jackpos, blockParamViews(list), model.get());
     EXPECT_EQ(model->verticalAccelOffset, 0.0);
     EXPECT_EQ(model->jacobianUpdateMode, 1);
     EXPECT_EQ(model->rateType, 1);
@@ -193,10 +190,8 @@ TEST(BlockLoading, ForceLimitsOnlyWithForceSensors)
 TEST(BlockLoading, LoadPreparesAtTheZeroPose)
 {
     const std::vector<Array> list = blocktest::hexapodTable().list(BlockKind::Posjack);
-    host::SimulationStructure sim;
-    sim.bindParameters(list);
     ModelPtr model(kinCreate());
-    loadBlockParameters(sim.get(), BlockKind::Posjack, model.get());
+    loadBlockParameters(BlockKind::Posjack, blockParamViews(list), model.get());
     // The head pivots moved into the kinematic frame (origin 500 mm up) and
     // the zero pose has the dialog geometry's strut lengths.
     EXPECT_EQ(model->headPivots[2][0], 0.0);

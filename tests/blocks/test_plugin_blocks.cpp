@@ -18,7 +18,7 @@ using blocktest::DEG;
 using blocktest::output;
 using blocktest::setInput;
 using blocktest::startBlock;
-using host::Array;
+using platform::Array;
 
 // A pose well away from zero: x, y, z in mm, roll, pitch, yaw in degrees.
 const std::vector<double> FAR_POSE = {12.0, -8.0, 15.0, 2.5, -1.5, 4.0};

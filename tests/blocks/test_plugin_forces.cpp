@@ -6,7 +6,7 @@
 #include "test_plugin_support.h"
 
 #include "blocks/common/block_params.h"
-#include "host/simulation.h"
+#include "platform/simulation_structure.h"
 #include "kinematics/kinmodel.h"
 
 #include <algorithm>
@@ -16,7 +16,7 @@ namespace {
 using blocktest::output;
 using blocktest::setInput;
 using blocktest::startBlock;
-using host::Array;
+using platform::Array;
 
 const std::vector<double> FAR_POSE = {12.0, -8.0, 15.0, 2.5, -1.5, 4.0};
 // DOF forces in N and (the rotational unit of force being 1) N mm.
@@ -87,11 +87,10 @@ using ModelPtr = std::unique_ptr<KinModel, ModelDeleter>;
 ModelPtr loadedModel(const blocktest::TableParams& table)
 {
     const std::vector<Array> list = table.list(BlockKind::Posjack);
-    host::SimulationStructure sim;
-    sim.bindParameters(list);
-    EXPECT_EQ(blockParameterError(sim.get(), BlockKind::Posjack), nullptr);
+    const std::vector<BlockParamArray> views = blockParamViews(list);
+    EXPECT_EQ(blockParameterError(BlockKind::Posjack, views), nullptr);
     ModelPtr model(kinCreate());
-    loadBlockParameters(sim.get(), BlockKind::Posjack, model.get());
+    loadBlockParameters(BlockKind::Posjack, views, model.get());
     return model;
 }
 

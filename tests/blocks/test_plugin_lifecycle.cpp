@@ -4,7 +4,7 @@
 // optimised build checks the heap in use with mallinfo2.
 #include "test_plugin_support.h"
 
-#include "host/simulation.h"
+#include "platform/simulation_structure.h"
 #include "kinematics/kinmodel.h"
 
 #include <malloc.h>
@@ -12,7 +12,7 @@
 namespace {
 
 using blocktest::startBlock;
-using host::Array;
+using platform::Array;
 
 size_t heapInUse() { return mallinfo2().uordblks; }
 
@@ -56,7 +56,7 @@ TEST(BlockLifecycle, SecondInitializeSizesReplacesTheRecord)
         const auto plugin = kind == BlockKind::Jackpos ? blocktest::jackposPlugin() : blocktest::posjackPlugin();
         const std::vector<Array> list = table.list(kind);
         auto once = [&] {
-            host::SimulationStructure sim;
+            platform::SimulationStructure sim;
             ASSERT_TRUE(plugin->registerInto(*sim.get()));
             sim.bindParameters(list);
             SimStruct* S = sim.get();

@@ -4,7 +4,8 @@
 // minimalTable() (two struts, DOF z, no sensors) and changes one thing.
 #include "block_tables.h"
 #include "blocks/common/block_params.h"
-#include "host/simulation.h"
+#include "blocks/common/sfunction_params.h"
+#include "platform/simulation_structure.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +17,12 @@
 namespace {
 
 using blocktest::TableParams;
-using host::Array;
+using platform::Array;
 
 const char* validate(const TableParams& table, BlockKind kind)
 {
     const std::vector<Array> list = table.list(kind);
-    host::SimulationStructure sim;
-    sim.bindParameters(list);
-    return blockParameterError(sim.get(), kind);
+    return blockParameterError(kind, blockParamViews(list));
 }
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
@@ -272,23 +271,23 @@ TEST(BlockValidation, HexapodTablePasses)
     EXPECT_EQ(validate(blocktest::hexapodTable(), BlockKind::Posjack), nullptr);
 }
 
-// mdlCheckParameters reports through the error status and leaves it alone
+// The blocks' check reports through the error status and leaves it alone
 // when everything passes.
 TEST(BlockValidation, CheckSetsTheErrorStatusOnlyOnFailure)
 {
     TableParams table = blocktest::minimalTable();
     std::vector<Array> list = table.list(BlockKind::Posjack);
-    host::SimulationStructure sim;
+    platform::SimulationStructure sim;
     sim.bindParameters(list);
     ssSetErrorStatus(sim.get(), "earlier");
-    mdlCheckParametersFor(sim.get(), BlockKind::Posjack);
+    reportBlockParameterError(sim.get(), BlockKind::Posjack);
     EXPECT_STREQ(ssGetErrorStatus(sim.get()), "earlier");
 
     table.coordinateSystem = Array();
     list = table.list(BlockKind::Posjack);
     sim.bindParameters(list);
     ssSetErrorStatus(sim.get(), nullptr);
-    mdlCheckParametersFor(sim.get(), BlockKind::Posjack);
+    reportBlockParameterError(sim.get(), BlockKind::Posjack);
     EXPECT_STREQ(ssGetErrorStatus(sim.get()), MSG("Coordinate system offset/rotation array is empty."));
 }
 

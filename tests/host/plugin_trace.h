@@ -10,6 +10,7 @@
 struct PluginTrace {
   char events[1024];  // callback names, each followed by one space
   int liveRecords;    // work records created by mdlInitializeSizes and not yet released
+  bool leaveTerminateOnExitOff;  // the plug-in then never sets SS_OPTION_CALL_TERMINATE_ON_EXIT
 };
 
 inline void traceEvent(PluginTrace* trace, const char* name) {

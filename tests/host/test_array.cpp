@@ -1,5 +1,5 @@
-// host::Array and the array queries a block runs on its view.
-#include "host/array.h"
+// platform::Array and the array queries a block runs on its view.
+#include "platform/array.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 namespace {
 
-using host::Array;
+using platform::Array;
 
 struct ShapeCase {
   std::string label;

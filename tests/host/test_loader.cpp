@@ -19,7 +19,7 @@
 
 namespace {
 
-using host::Array;
+using platform::Array;
 using host::Block;
 using host::Plugin;
 
@@ -109,7 +109,7 @@ TEST(Plugin, ExportsOnlyMexFunction) {
 
 TEST(Plugin, OnlyTheRegistrationCallTouchesTheStructure) {
   const auto plugin = gainPlugin();
-  host::SimulationStructure sim;
+  platform::SimulationStructure sim;
   SimStruct* S = sim.get();
   const mxArray* prhs[1] = {reinterpret_cast<const mxArray*>(S)};
 
@@ -179,15 +179,60 @@ TEST_F(GainBlock, NothingRunsBeforeInitialize) {
 TEST_F(GainBlock, SecondInitializeTerminatesTheFirstRun) {
   Block block(gainPlugin(), params(2.0, 3));
   ASSERT_TRUE(block.initialize());
-  ASSERT_TRUE(block.setParameters(params(5.0, 2)));
+  ASSERT_TRUE(block.setParameters(params(5.0, 3)));  // the gain is tunable
   ASSERT_TRUE(block.initialize());
   EXPECT_EQ(events(), "sizes check times check terminate sizes check times ");
   EXPECT_EQ(trace.liveRecords, 1);
-  EXPECT_EQ(block.inputWidth(0), 2);
+  EXPECT_EQ(block.inputWidth(0), 3);
   block.input(0)[1] = 3.0;
   ASSERT_TRUE(block.outputs());
   EXPECT_EQ(block.output(0)[1], 15.0);
   block.terminate();
+  EXPECT_EQ(trace.liveRecords, 0);
+}
+
+// A width is not tunable: while the run is on the edit is refused and the
+// running block keeps its parameters; after terminate the new set is stored
+// for the next initialize.
+TEST_F(GainBlock, NonTunableParameterCannotChangeWhileRunning) {
+  Block block(gainPlugin(), params(2.0, 3));
+  ASSERT_TRUE(block.initialize());
+  EXPECT_FALSE(block.setParameters(params(2.0, 2)));
+  EXPECT_STREQ(block.errorStatus(),
+               "test_plugin: parameter 3 is not tunable and cannot change while the simulation runs.");
+  EXPECT_EQ(block.parameters(), params(2.0, 3));
+  EXPECT_EQ(events(), "sizes check times ");  // the block never saw the refused set
+
+  block.terminate();
+  EXPECT_TRUE(block.setParameters(params(2.0, 2)));
+  ASSERT_TRUE(block.initialize());
+  EXPECT_EQ(block.inputWidth(0), 2);
+}
+
+// Without SS_OPTION_CALL_TERMINATE_ON_EXIT a failed initialisation is never
+// followed by mdlTerminate (so such a block leaks what it allocated before
+// failing); with it, mdlTerminate releases the record.
+TEST_F(GainBlock, TerminateAfterFailedInitializeOnlyWithTheOption) {
+  trace.leaveTerminateOnExitOff = true;
+  {
+    Block block(gainPlugin(), params(2.0, 9));
+    EXPECT_FALSE(block.initialize());
+    block.terminate();
+    EXPECT_EQ(events(), "sizes check ");
+    EXPECT_EQ(trace.liveRecords, 1);  // would leak, as on the platform
+    // Released by hand so that the leak checker of the sanitizer build stays quiet.
+    SimStruct& S = const_cast<SimStruct&>(block.simStruct());
+    S.methods.mdlTerminate(&S);
+  }
+  EXPECT_EQ(trace.liveRecords, 0);
+  trace.events[0] = '\0';
+
+  trace.leaveTerminateOnExitOff = false;
+  {
+    Block block(gainPlugin(), params(2.0, 9));
+    EXPECT_FALSE(block.initialize());
+  }
+  EXPECT_EQ(events(), "sizes check terminate ");
   EXPECT_EQ(trace.liveRecords, 0);
 }
 
@@ -273,8 +318,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(GainBlock, SetParametersRunsTheBlockCheck) {
   Block block(gainPlugin(), params(2.0, 3));
   ASSERT_TRUE(block.initialize());
-  EXPECT_FALSE(block.setParameters(params(2.0, 9)));
-  EXPECT_STREQ(block.errorStatus(), "(mdlCheckParameters) Width must be between 1 and 8.");
+  std::vector<Array> vectorGain = params(2.0, 3);
+  vectorGain[1] = Array::columnVector({1, 2});
+  EXPECT_FALSE(block.setParameters(vectorGain));
+  EXPECT_STREQ(block.errorStatus(), "(mdlCheckParameters) Gain must be a scalar.");
   EXPECT_TRUE(block.setParameters(params(4.0, 3)));
   EXPECT_EQ(block.errorStatus(), nullptr);
   std::vector<Array> two = params(4.0, 3);
@@ -301,7 +348,9 @@ TEST_F(GainBlock, DeclarationsReadBack) {
   EXPECT_EQ(block.name(), "test_plugin");
   EXPECT_EQ(block.parameterCount(), 3);
   EXPECT_EQ(block.expectedParameterCount(), 3);
-  for (int i = 0; i < 3; ++i) EXPECT_FALSE(block.parameterTunable(i)) << i;
+  EXPECT_FALSE(block.parameterTunable(0));
+  EXPECT_TRUE(block.parameterTunable(1));  // the gain
+  EXPECT_FALSE(block.parameterTunable(2));
   EXPECT_TRUE(block.parameterTunable(3));  // never declared, host default
 
   ASSERT_EQ(block.numInputPorts(), 1);

@@ -6,8 +6,9 @@
 // Parameters: 0 trace address (1 x 2, or empty for none), 1 gain (scalar),
 // 2 width (1 .. 8).
 #define S_FUNCTION_NAME test_plugin
+#define S_FUNCTION_LEVEL 2
 
-#include "blocks/common/sfunction.h"
+#include "simstruc.h"
 #include "tests/host/plugin_trace.h"
 
 #include <cmath>
@@ -29,6 +30,7 @@ PluginTrace* traceOf(SimStruct* S) {
 
 }  // namespace
 
+#define MDL_CHECK_PARAMETERS
 static void mdlCheckParameters(SimStruct* S) {
   traceEvent(traceOf(S), "check");
   if (mxGetNumberOfElements(ssGetSFcnParam(S, 1)) != 1) {
@@ -46,6 +48,12 @@ static void mdlInitializeSizes(SimStruct* S) {
   // Buffers belong to a later stage; a structure that has them here is not fresh.
   traceEvent(trace, ssGetOutputPortRealSignal(S, 0) == nullptr ? "sizes" : "sizes-with-buffers");
 
+  // Before anything can fail, unless the test asks for a block that never
+  // gets mdlTerminate after a failed initialisation.
+  const unsigned options = SS_OPTION_EXCEPTION_FREE_CODE | SS_OPTION_CALL_TERMINATE_ON_EXIT;
+  const bool terminateOnExit = trace == nullptr || !trace->leaveTerminateOnExitOff;
+  ssSetOptions(S, terminateOnExit ? options : SS_OPTION_EXCEPTION_FREE_CODE);
+
   auto* record = new (std::nothrow) GainRecord{trace, 0.0};
   if (record == nullptr) {
     ssSetErrorStatus(S, "(mdlStart) Could not allocate ivars.");
@@ -61,7 +69,8 @@ static void mdlInitializeSizes(SimStruct* S) {
 
   record->gain = mxGetScalar(ssGetSFcnParam(S, 1));
   const int width = static_cast<int>(mxGetScalar(ssGetSFcnParam(S, 2)));
-  for (int i = 0; i < NUM_PARAMS; ++i) ssSetSFcnParamTunable(S, i, SS_PRM_NOT_TUNABLE);
+  // The gain may change while the simulation runs; the trace and the width not.
+  for (int i = 0; i < NUM_PARAMS; ++i) ssSetSFcnParamTunable(S, i, i == 1 ? SS_PRM_TUNABLE : SS_PRM_NOT_TUNABLE);
 
   ssSetNumContStates(S, 0);
   ssSetNumDiscStates(S, 0);
@@ -78,7 +87,7 @@ static void mdlInitializeSizes(SimStruct* S) {
   ssSetNumPWork(S, 5);
   ssSetNumModes(S, 6);
   ssSetNumNonsampledZCs(S, 7);
-  ssSetOptions(S, 0x00200002u);
+  ssSetOptions(S, terminateOnExit ? options : SS_OPTION_EXCEPTION_FREE_CODE);
 }
 
 static void mdlInitializeSampleTimes(SimStruct* S) {
@@ -118,4 +127,8 @@ static void mdlTerminate(SimStruct* S) {
   }
 }
 
-#include "blocks/common/sfunction_entry.h"
+#ifdef MATLAB_MEX_FILE
+#include "simulink.c"
+#else
+#include "cg_sfun.h"
+#endif

@@ -18,7 +18,7 @@
 
 namespace {
 
-using host::Array;
+using platform::Array;
 using host::Block;
 using host::Plugin;
 

@@ -1,8 +1,8 @@
 // The interface header's own mechanics on a bare SimStruct: what a block's
 // declarations leave in the structure, and that faulty indices stay inside it.
-#include "blocks/common/sfunction.h"
-#include "host/array.h"
-#include "host/simulation.h"
+#include "simstruc.h"
+#include "platform/array.h"
+#include "platform/simulation_structure.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 namespace {
 
 TEST(SFunctionHeader, PortCountsAcceptedOnlyWithinCapacity) {
-  host::SimulationStructure sim;
+  platform::SimulationStructure sim;
   SimStruct* S = sim.get();
   EXPECT_EQ(ssSetNumInputPorts(S, SFCN_MAX_PORTS), 1);
   EXPECT_EQ(ssSetNumInputPorts(S, 2), 1);
@@ -24,7 +24,7 @@ TEST(SFunctionHeader, PortCountsAcceptedOnlyWithinCapacity) {
 }
 
 TEST(SFunctionHeader, UndeclaredPortsAreNotWritten) {
-  host::SimulationStructure sim;
+  platform::SimulationStructure sim;
   SimStruct* S = sim.get();
   ASSERT_EQ(ssSetNumInputPorts(S, 2), 1);
   ASSERT_EQ(ssSetNumOutputPorts(S, 1), 1);
@@ -46,7 +46,7 @@ TEST(SFunctionHeader, UndeclaredPortsAreNotWritten) {
 }
 
 TEST(SFunctionHeader, MatrixOutputWidthIsRowsTimesCols) {
-  host::SimulationStructure sim;
+  platform::SimulationStructure sim;
   SimStruct* S = sim.get();
   ASSERT_EQ(ssSetNumOutputPorts(S, 2), 1);
   ssSetOutputPortMatrixDimensions(S, 0, 4, 3);
@@ -60,19 +60,19 @@ TEST(SFunctionHeader, MatrixOutputWidthIsRowsTimesCols) {
 }
 
 TEST(SFunctionHeader, ParametersOutsideTheGivenCountAreNull) {
-  host::SimulationStructure sim;
-  const std::vector<host::Array> params{host::Array::scalar(1.0), host::Array::scalar(2.0)};
+  platform::SimulationStructure sim;
+  const std::vector<platform::Array> params{platform::Array::scalar(1.0), platform::Array::scalar(2.0)};
   sim.bindParameters(params);
   SimStruct* S = sim.get();
   EXPECT_EQ(ssGetSFcnParamsCount(S), 2);
   EXPECT_EQ(ssGetSFcnParam(S, 1), params[1].mx());
   EXPECT_EQ(ssGetSFcnParam(S, 2), nullptr);
   EXPECT_EQ(ssGetSFcnParam(S, -1), nullptr);
-  EXPECT_THROW(sim.bindParameters(std::vector<host::Array>(SFCN_MAX_PARAMS + 1)), std::length_error);
+  EXPECT_THROW(sim.bindParameters(std::vector<platform::Array>(SFCN_MAX_PARAMS + 1)), std::length_error);
 }
 
 TEST(SimulationStructure, InputPointersPointIntoHostBuffers) {
-  host::SimulationStructure sim;
+  platform::SimulationStructure sim;
   SimStruct* S = sim.get();
   ASSERT_EQ(ssSetNumInputPorts(S, 2), 1);
   ssSetInputPortWidth(S, 0, 3);
@@ -97,7 +97,7 @@ TEST(SimulationStructure, InputPointersPointIntoHostBuffers) {
 }
 
 TEST(SimulationStructure, NegativeWidthIsRefused) {
-  host::SimulationStructure sim;
+  platform::SimulationStructure sim;
   SimStruct* S = sim.get();
   ASSERT_EQ(ssSetNumInputPorts(S, 1), 1);
   ssSetInputPortWidth(S, 0, -1);

@@ -20,9 +20,9 @@ std::vector<int> dofCodes(const TableConfig& config)
     return {2, 3, 4};
 }
 
-std::vector<host::Array> hexapodParameters(const TableConfig& config)
+std::vector<platform::Array> hexapodParameters(const TableConfig& config)
 {
-    using host::Array;
+    using platform::Array;
     const double n = kActuators;
     std::vector<double> dofs;
     for (int code : dofCodes(config)) dofs.push_back(code + 1.0);

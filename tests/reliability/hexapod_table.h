@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/array.h"
+#include "platform/array.h"
 
 namespace reliability {
 
@@ -28,7 +28,7 @@ constexpr int kActuators = 6;
 // Dialog parameters in the block's order. Lengths in mm, angles in degrees
 // (the rotational canonical factors are degrees to radians), forces in N;
 // displacement limits +-150 mm, force limits +20000 / -15000 N.
-std::vector<host::Array> hexapodParameters(const TableConfig& config);
+std::vector<platform::Array> hexapodParameters(const TableConfig& config);
 
 // The DOF codes (0-based: 0 x ... 5 yaw) of the configuration, in port order.
 std::vector<int> dofCodes(const TableConfig& config);

@@ -14,7 +14,7 @@
 
 #include "block_chain.h"
 #include "blocks/common/block_params.h"
-#include "host/simulation.h"
+#include "platform/simulation_structure.h"
 #include "kinematics/kinmodel.h"
 
 namespace reliability {
@@ -59,15 +59,12 @@ Envelope displacementRanges(const TableConfig& config)
 {
     TableConfig jackpos = config;
     jackpos.jackpos = true;
-    const std::vector<host::Array> parameters = hexapodParameters(jackpos);
-    host::SimulationStructure sim;
-    sim.bindParameters(parameters);
-    SimStruct* S = sim.get();
-    S->numSFcnParams = JACKPOS_NUM_PARAMS;
+    const std::vector<platform::Array> parameters = hexapodParameters(jackpos);
+    const std::vector<BlockParamArray> views = blockParamViews(parameters);
     Envelope envelope;
-    if (blockParameterError(S, BlockKind::Jackpos) != nullptr) return envelope;
+    if (blockParameterError(BlockKind::Jackpos, views) != nullptr) return envelope;
     std::unique_ptr<KinModel, void (*)(KinModel*)> model(kinCreate(), kinDestroy);
-    loadBlockParameters(S, BlockKind::Jackpos, model.get());
+    loadBlockParameters(BlockKind::Jackpos, views, model.get());
     for (int k = 0; k < model->numDofs; ++k) {
         envelope.lower.push_back(kinGetMinimum(model.get(), 1, 0, k));
         envelope.upper.push_back(kinGetMaximum(model.get(), 1, 0, k));

@@ -73,7 +73,7 @@ std::vector<std::string> motionHeader() {
 std::vector<std::vector<double>> runInProcess(const std::string& plugin, const std::string& params,
                                               const std::vector<std::vector<double>>& inputs, bool withTime) {
     auto p = std::make_shared<const host::Plugin>(plugin);
-    std::vector<host::Array> arrays;
+    std::vector<platform::Array> arrays;
     for (auto& v : sfhost::readParameterFile(params, p->name())) arrays.emplace_back(v.dims, v.data);
     host::Block b(p, arrays);
     EXPECT_TRUE(b.initialize()) << (b.errorStatus() ? b.errorStatus() : "");

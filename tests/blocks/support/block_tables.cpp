@@ -4,7 +4,7 @@
 
 namespace blocktest {
 
-using host::Array;
+using platform::Array;
 
 std::vector<Array> TableParams::list(BlockKind kind) const
 {

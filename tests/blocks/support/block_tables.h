@@ -12,33 +12,33 @@
 #pragma once
 
 #include "blocks/common/block_params.h"
-#include "host/array.h"
+#include "platform/array.h"
 
 #include <vector>
 
 namespace blocktest {
 
 struct TableParams {
-    host::Array actuatorTypes;
-    host::Array numVelocitySensors;
-    host::Array numForceSensors;
-    host::Array degreesOfFreedom;
-    host::Array headPivotLocations;
-    host::Array basePivotLocations;
-    host::Array linkPivotLocations;
-    host::Array accelLocations;
-    host::Array accelOrientations;
-    host::Array coordinateSystem;
-    host::Array maxActuatorDispl;      // Jackpos only
-    host::Array maxActuatorForce;
-    host::Array canonicalUnits;
-    host::Array verticalAccelOffset;
-    host::Array jacobianUpdateMode;
-    host::Array rateType;
-    host::Array forwardIterations;     // Jackpos only
+    platform::Array actuatorTypes;
+    platform::Array numVelocitySensors;
+    platform::Array numForceSensors;
+    platform::Array degreesOfFreedom;
+    platform::Array headPivotLocations;
+    platform::Array basePivotLocations;
+    platform::Array linkPivotLocations;
+    platform::Array accelLocations;
+    platform::Array accelOrientations;
+    platform::Array coordinateSystem;
+    platform::Array maxActuatorDispl;      // Jackpos only
+    platform::Array maxActuatorForce;
+    platform::Array canonicalUnits;
+    platform::Array verticalAccelOffset;
+    platform::Array jacobianUpdateMode;
+    platform::Array rateType;
+    platform::Array forwardIterations;     // Jackpos only
 
     // The dialog list of the block: 17 arrays for Jackpos, 15 for Posjack.
-    std::vector<host::Array> list(BlockKind kind) const;
+    std::vector<platform::Array> list(BlockKind kind) const;
 };
 
 TableParams hexapodTable();
@@ -49,6 +49,6 @@ TableParams minimalTable();
 TableParams strutRing(int n);
 
 // An array of `count` accelerometers (3 x count locations and orientations).
-host::Array accelColumns(int count, double value);
+platform::Array accelColumns(int count, double value);
 
 }  // namespace blocktest

@@ -7,11 +7,14 @@
 // them and copies them out. The actuator force cells carry the previous
 // step's forces, from which the force distribution of the next step starts.
 #define S_FUNCTION_NAME Posjack
+#define S_FUNCTION_LEVEL 2
+
+#include "simstruc.h"
 
 #include <new>
 
 #include "blocks/common/block_params.h"
-#include "blocks/common/sfunction.h"
+#include "blocks/common/sfunction_params.h"
 #include "blocks/common/signal_cells.h"
 #include "kinematics/kinmodel.h"
 
@@ -151,12 +154,22 @@ void tableToActuator(PosjackIvars* ivars)
     for (int j = 0; j < a; ++j) *ivars->actuatorCells[ACCEL_SIGNALS][j] = accelSignal[j];
 }
 
-void mdlCheckParameters(SimStruct* S) { mdlCheckParametersFor(S, BlockKind::Posjack); }
+}  // namespace
 
-void mdlInitializeSizes(SimStruct* S)
+#define MDL_CHECK_PARAMETERS
+#if defined(MDL_CHECK_PARAMETERS) && defined(MATLAB_MEX_FILE)
+// Called by the platform after a dialog edit; mdlInitializeSizes runs the
+// same checks itself, in every build.
+static void mdlCheckParameters(SimStruct* S) { reportBlockParameterError(S, BlockKind::Posjack); }
+#endif
+
+static void mdlInitializeSizes(SimStruct* S)
 {
     // A second initialisation of the same instance replaces the record.
     releaseUserData(S, releaseIvars);
+    // Before anything can fail: the record created below is released by
+    // mdlTerminate, which follows a failed initialisation only with this flag.
+    ssSetOptions(S, BLOCK_OPTIONS);
 
     PosjackIvars* ivars = createIvars();
     if (ivars == nullptr) {
@@ -167,12 +180,12 @@ void mdlInitializeSizes(SimStruct* S)
 
     ssSetNumSFcnParams(S, POSJACK_NUM_PARAMS);
     if (ssGetSFcnParamsCount(S) != POSJACK_NUM_PARAMS) return;
-    mdlCheckParameters(S);
+    reportBlockParameterError(S, BlockKind::Posjack);
     if (ssGetErrorStatus(S) != nullptr) return;
 
     // Prepared at the pose held by the pose command cells, all zero here.
     KinModel* model = ivars->model;
-    configureBlockModel(S, BlockKind::Posjack, model);
+    configureDialogModel(S, BlockKind::Posjack, model);
     double pose[MAX_DOFS] = {};
     for (int k = 0; k < model->numDofs; ++k) pose[k] = *ivars->dofCells[POSE][k];
     kinPrepare(model, pose);
@@ -196,9 +209,9 @@ void mdlInitializeSizes(SimStruct* S)
     declareSingleRateNoWork(S);
 }
 
-void mdlInitializeSampleTimes(SimStruct* S) { setInheritedSampleTime(S); }
+static void mdlInitializeSampleTimes(SimStruct* S) { setInheritedSampleTime(S); }
 
-void mdlOutputs(SimStruct* S, int_T tid)
+static void mdlOutputs(SimStruct* S, int_T tid)
 {
     (void)tid;
     auto* ivars = static_cast<PosjackIvars*>(ssGetUserData(S));
@@ -221,11 +234,13 @@ void mdlOutputs(SimStruct* S, int_T tid)
     }
 }
 
-void mdlTerminate(SimStruct* S)
+static void mdlTerminate(SimStruct* S)
 {
     releaseUserData(S, releaseIvars);
 }
 
-}  // namespace
-
-#include "blocks/common/sfunction_entry.h"
+#ifdef MATLAB_MEX_FILE
+#include "simulink.c"
+#else
+#include "cg_sfun.h"
+#endif

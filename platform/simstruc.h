@@ -1,55 +1,75 @@
-// The host interface of a block plug-in: the only header a block source needs
-// besides blocks/common/* and the kinematics core.
-//
-// A plug-in and its host meet in two plain structures:
-//
-//   mxArray    a real double array: dimensions (at least two) and the data in
-//              column-major order (element (i, j) of an M x N matrix is at
-//              i + j*M; further dimensions continue the same way).
-//   SimStruct  everything the host keeps for one block instance: parameters,
-//              user data, error status, port declarations and buffers, sample
-//              times, option flags, the declaration-only counts, and the
-//              callback table plus S-function name the plug-in registers.
-//
-// Every operation a block calls is a small inline function (or macro) on
-// these structures, under the name the block author knows from the platform.
-// Nothing here refers to a symbol of the host, so a plug-in exports
-// mexFunction and imports nothing from whoever loads it: the simulation host,
-// tests and fuzzers can all dlopen the same .mexa64.
-//
-// Who writes what:
-//   host     magic, version, sfcnParamsCount, sfcnParams[], inputPorts[].signalPtrs,
-//            outputPorts[].signal (after mdlInitializeSizes, before
-//            mdlInitializeSampleTimes); it may also set errorStatus itself.
-//   plug-in  sfcnName and methods (registration, see sfunction_entry.h), and
-//            through the ss* setters below every declaration.
-//
-// Out-of-range indices are ignored by the setters and answered with 0 or a
-// null pointer by the getters, so a faulty block cannot write outside the
-// structure. The array queries accept a null array and treat it as empty.
-//
-// The header compiles as C and as C++.
-#ifndef BLOCKS_COMMON_SFUNCTION_H
-#define BLOCKS_COMMON_SFUNCTION_H
+/* The SimStruct of a level-2 S-function and the ss* operations a block calls
+   on it, for the blocks and for the programs that run them (sfhost, tests,
+   benchmarks).
 
-#include <stddef.h>
-#include <stdint.h>
-#ifndef __cplusplus
-#include <stdbool.h>
+   A block source defines S_FUNCTION_NAME and S_FUNCTION_LEVEL 2 before it
+   includes this header, and ends with the platform trailer:
+
+     #ifdef MATLAB_MEX_FILE
+     #include "simulink.c"     the MEX plug-in: exports mexFunction only
+     #else
+     #include "cg_sfun.h"      generated code: an entry function named after
+     #endif                    the block registers its callbacks
+
+   A helper module (any other file that touches the SimStruct) includes this
+   header without defining S_FUNCTION_NAME.
+
+   Two plain structures meet here: mxArray (matrix.h), a real double array
+   view, and SimStruct, everything the running program keeps for one block
+   instance: parameters, user data, error status, port declarations and
+   buffers, sample times, option flags, the declaration-only counts, and the
+   callback table plus S-function name the block registers.
+
+   Every operation is a small inline function on these structures, under the
+   platform's name. Nothing here refers to a symbol of the program that runs
+   the block, so a plug-in exports mexFunction and imports nothing: sfhost,
+   tests and fuzzers can all dlopen the same .mexa64.
+
+   Who writes what:
+     runner   magic, version, sfcnParamsCount, sfcnParams[], inputPorts[].signalPtrs,
+              outputPorts[].signal (after mdlInitializeSizes, before
+              mdlInitializeSampleTimes); it may also set errorStatus itself.
+              platform::SimulationStructure does all of it.
+     block    sfcnName and methods (registration, in simulink.c or cg_sfun.h),
+              and through the ss* setters below every declaration.
+
+   Out-of-range indices are ignored by the setters and answered with 0 or a
+   null pointer by the getters, so a faulty block cannot write outside the
+   structure.
+
+   The header compiles as C and as C++. */
+#ifndef SIMSTRUC_H
+#define SIMSTRUC_H
+
+#if defined(S_FUNCTION_NAME) && !defined(S_FUNCTION_LEVEL)
+#error "Define S_FUNCTION_LEVEL 2 before including simstruc.h"
+#endif
+#if defined(S_FUNCTION_LEVEL) && S_FUNCTION_LEVEL != 2
+#error "Only level-2 S-functions are supported"
 #endif
 
-typedef double real_T;
-typedef double time_T;
-typedef int int_T;
-typedef unsigned int uint_T;
-typedef char char_T;
-typedef bool boolean_T;
-typedef size_t mwSize;
+#include "tmwtypes.h"
+#include "matrix.h"
+#ifdef MATLAB_MEX_FILE
+#include "mex.h"
+#endif
 
 // One pointer per input element, each pointing at the host's value.
 typedef const real_T* const* InputRealPtrsType;
 
 #define INHERITED_SAMPLE_TIME (-1.0)
+
+/* Option flags of ssSetOptions. */
+#define SS_OPTION_EXCEPTION_FREE_CODE 0x00000002u /* the block never long-jumps out of a callback */
+#define SS_OPTION_DISCRETE_VALUED_OUTPUT 0x00000004u
+#define SS_OPTION_PLACE_ASAP 0x00000008u
+#define SS_OPTION_ALLOW_INPUT_SCALAR_EXPANSION 0x00000010u
+#define SS_OPTION_RUNTIME_EXCEPTION_FREE_CODE 0x00000200u
+/* mdlTerminate is called even when mdlInitializeSizes failed (or the run
+   ends before it started), so a block that allocates in mdlInitializeSizes
+   can release it. Without this flag a failed initialisation is never
+   followed by mdlTerminate. */
+#define SS_OPTION_CALL_TERMINATE_ON_EXIT 0x00200000u
 
 // Settings of ssSetSFcnParamTunable.
 #define SS_PRM_NOT_TUNABLE 0
@@ -74,12 +94,6 @@ typedef const real_T* const* InputRealPtrsType;
 #define SFCN_SIMSTRUCT_MAGIC 0x53696D53u  // "SimS"
 #define SFCN_INTERFACE_VERSION 1u
 
-typedef struct mxArray {
-  mwSize numberOfDimensions;  // at least 2
-  const mwSize* dimensions;   // numberOfDimensions entries
-  real_T* realData;           // product of the dimensions values; may be NULL when empty
-} mxArray;
-
 typedef struct SimStruct SimStruct;
 
 // The callbacks a block hands over at registration; any of them may be NULL
@@ -88,6 +102,7 @@ typedef struct SFcnMethods {
   void (*mdlInitializeSizes)(SimStruct* S);
   void (*mdlInitializeSampleTimes)(SimStruct* S);
   void (*mdlCheckParameters)(SimStruct* S);
+  void (*mdlStart)(SimStruct* S);
   void (*mdlOutputs)(SimStruct* S, int_T tid);
   void (*mdlTerminate)(SimStruct* S);
 } SFcnMethods;
@@ -286,50 +301,4 @@ static inline time_T ssGetOffsetTime(const SimStruct* S, int_T i) {
   return (i >= 0 && i < SFCN_MAX_SAMPLE_TIMES) ? S->offsetTimes[i] : 0.0;
 }
 
-// ---- array queries -----------------------------------------------------
-
-// Rows: the first dimension.
-static inline mwSize mxGetM(const mxArray* a) {
-  return (a != NULL && a->numberOfDimensions > 0) ? a->dimensions[0] : 0;
-}
-
-// Columns: the product of every dimension after the first, so a 2 x 3 x 4
-// array has 12 columns.
-static inline mwSize mxGetN(const mxArray* a) {
-  mwSize n = 1;
-  mwSize k;
-  if (a == NULL || a->numberOfDimensions < 2) return 0;
-  for (k = 1; k < a->numberOfDimensions; ++k) n *= a->dimensions[k];
-  return n;
-}
-
-static inline mwSize mxGetNumberOfDimensions(const mxArray* a) {
-  return a != NULL ? a->numberOfDimensions : 0;
-}
-
-static inline const mwSize* mxGetDimensions(const mxArray* a) {
-  return a != NULL ? a->dimensions : NULL;
-}
-
-static inline size_t mxGetNumberOfElements(const mxArray* a) {
-  size_t n = 1;
-  mwSize k;
-  if (a == NULL || a->numberOfDimensions == 0) return 0;
-  for (k = 0; k < a->numberOfDimensions; ++k) n *= a->dimensions[k];
-  return n;
-}
-
-static inline bool mxIsEmpty(const mxArray* a) { return mxGetNumberOfElements(a) == 0; }
-
-// The real data, column-major; NULL for an empty array.
-static inline real_T* mxGetPr(const mxArray* a) {
-  return (a != NULL && mxGetNumberOfElements(a) > 0) ? a->realData : NULL;
-}
-
-// The first element; 0.0 for an empty array.
-static inline real_T mxGetScalar(const mxArray* a) {
-  const real_T* pr = mxGetPr(a);
-  return pr != NULL ? pr[0] : 0.0;
-}
-
-#endif  // BLOCKS_COMMON_SFUNCTION_H
+#endif /* SIMSTRUC_H */

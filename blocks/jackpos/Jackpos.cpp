@@ -8,11 +8,14 @@
 // them and copies them out. The pose cells keep the last pose, the start of
 // the next forward-kinematics solution.
 #define S_FUNCTION_NAME Jackpos
+#define S_FUNCTION_LEVEL 2
+
+#include "simstruc.h"
 
 #include <new>
 
 #include "blocks/common/block_params.h"
-#include "blocks/common/sfunction.h"
+#include "blocks/common/sfunction_params.h"
 #include "blocks/common/signal_cells.h"
 #include "kinematics/kinmodel.h"
 
@@ -152,12 +155,22 @@ void actuatorToTable(JackposIvars* ivars)
     for (int i = 0; i < nForce; ++i) *ivars->actuatorForceCells[i] = force[i];
 }
 
-void mdlCheckParameters(SimStruct* S) { mdlCheckParametersFor(S, BlockKind::Jackpos); }
+}  // namespace
 
-void mdlInitializeSizes(SimStruct* S)
+#define MDL_CHECK_PARAMETERS
+#if defined(MDL_CHECK_PARAMETERS) && defined(MATLAB_MEX_FILE)
+// Called by the platform after a dialog edit; mdlInitializeSizes runs the
+// same checks itself, in every build.
+static void mdlCheckParameters(SimStruct* S) { reportBlockParameterError(S, BlockKind::Jackpos); }
+#endif
+
+static void mdlInitializeSizes(SimStruct* S)
 {
     // A second initialisation of the same instance replaces the record.
     releaseUserData(S, releaseIvars);
+    // Before anything can fail: the record created below is released by
+    // mdlTerminate, which follows a failed initialisation only with this flag.
+    ssSetOptions(S, BLOCK_OPTIONS);
 
     JackposIvars* ivars = createIvars();
     if (ivars == nullptr) {
@@ -168,11 +181,11 @@ void mdlInitializeSizes(SimStruct* S)
 
     ssSetNumSFcnParams(S, JACKPOS_NUM_PARAMS);
     if (ssGetSFcnParamsCount(S) != JACKPOS_NUM_PARAMS) return;
-    mdlCheckParameters(S);
+    reportBlockParameterError(S, BlockKind::Jackpos);
     if (ssGetErrorStatus(S) != nullptr) return;
 
     KinModel* model = ivars->model;
-    loadBlockParameters(S, BlockKind::Jackpos, model);
+    loadBlockModel(S, BlockKind::Jackpos, model);
     // Input 1 carries the velocity-sensor signals, or without velocity
     // sensors the table's rotational rates.
     ivars->port1Width = model->numVelocitySensors != 0 ? model->numVelocitySensors : model->numRotDofs;
@@ -197,9 +210,9 @@ void mdlInitializeSizes(SimStruct* S)
     declareSingleRateNoWork(S);
 }
 
-void mdlInitializeSampleTimes(SimStruct* S) { setInheritedSampleTime(S); }
+static void mdlInitializeSampleTimes(SimStruct* S) { setInheritedSampleTime(S); }
 
-void mdlOutputs(SimStruct* S, int_T tid)
+static void mdlOutputs(SimStruct* S, int_T tid)
 {
     (void)tid;
     auto* ivars = static_cast<JackposIvars*>(ssGetUserData(S));
@@ -230,11 +243,13 @@ void mdlOutputs(SimStruct* S, int_T tid)
         for (int i = 0; i < n; ++i) jacobian[i + j * n] = model->jacobian[i][j];
 }
 
-void mdlTerminate(SimStruct* S)
+static void mdlTerminate(SimStruct* S)
 {
     releaseUserData(S, releaseIvars);
 }
 
-}  // namespace
-
-#include "blocks/common/sfunction_entry.h"
+#ifdef MATLAB_MEX_FILE
+#include "simulink.c"
+#else
+#include "cg_sfun.h"
+#endif

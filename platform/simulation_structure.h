@@ -1,4 +1,4 @@
-// host::SimulationStructure: the owner of one block instance's SimStruct and
+// platform::SimulationStructure: the owner of one block instance's SimStruct and
 // of every buffer the SimStruct points into.
 //
 // A plug-in keeps raw pointers into this object (the SimStruct itself, the
@@ -14,14 +14,14 @@
 //             skips a port leaves its previous values there).
 #pragma once
 
-#include "blocks/common/sfunction.h"
-#include "host/array.h"
+#include "simstruc.h"
+#include "platform/array.h"
 
 #include <span>
 #include <string>
 #include <vector>
 
-namespace host {
+namespace platform {
 
 class SimulationStructure {
  public:
@@ -65,4 +65,4 @@ class SimulationStructure {
   bool portsAllocated_ = false;
 };
 
-}  // namespace host
+}  // namespace platform

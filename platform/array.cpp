@@ -1,10 +1,10 @@
-#include "host/array.h"
+#include "platform/array.h"
 
 #include <stdexcept>
 #include <string>
 #include <utility>
 
-namespace host {
+namespace platform {
 
 namespace {
 
@@ -127,4 +127,4 @@ void Array::bind() noexcept {
   view_.realData = data_.empty() ? nullptr : data_.data();
 }
 
-}  // namespace host
+}  // namespace platform

@@ -1,10 +1,10 @@
-#include "host/simulation.h"
+#include "platform/simulation_structure.h"
 
 #include <cstring>
 #include <stdexcept>
 #include <utility>
 
-namespace host {
+namespace platform {
 
 SimulationStructure::SimulationStructure() { reset(); }
 
@@ -96,4 +96,4 @@ std::span<const double> SimulationStructure::output(int port) const {
   return outputValues_[static_cast<std::size_t>(port)];
 }
 
-}  // namespace host
+}  // namespace platform

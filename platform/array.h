@@ -1,4 +1,4 @@
-// host::Array: an owned real double array as MATLAB keeps one, and the
+// platform::Array: an owned real double array as MATLAB keeps one, and the
 // mxArray view through which a plug-in reads it.
 //
 // The data are column-major: element (i, j, k, ...) of an array with
@@ -8,14 +8,14 @@
 // sees are MATLAB's.
 #pragma once
 
-#include "blocks/common/sfunction.h"
+#include "simstruc.h"
 
 #include <cstddef>
 #include <initializer_list>
 #include <span>
 #include <vector>
 
-namespace host {
+namespace platform {
 
 class Array {
  public:
@@ -68,4 +68,4 @@ class Array {
   mxArray view_{};
 };
 
-}  // namespace host
+}  // namespace platform
