@@ -6,15 +6,20 @@
 
 namespace benchtab {
 
-std::unique_ptr<host::Block> openBlock(const char* pluginPath, std::vector<platform::Array> parameters)
+std::unique_ptr<host::Block> openBlock(std::shared_ptr<const host::Plugin> plugin,
+                                       std::vector<platform::Array> parameters)
 {
-    auto plugin = std::make_shared<const host::Plugin>(pluginPath);
     auto block = std::make_unique<host::Block>(plugin, std::move(parameters));
     if (!block->initialize()) {
         const char* status = block->errorStatus();
-        throw std::runtime_error(std::string(pluginPath) + ": " + (status ? status : "initialisation failed"));
+        throw std::runtime_error(plugin->name() + ": " + (status ? status : "initialisation failed"));
     }
     return block;
+}
+
+std::unique_ptr<host::Block> openBlock(const char* pluginPath, std::vector<platform::Array> parameters)
+{
+    return openBlock(std::make_shared<const host::Plugin>(pluginPath), std::move(parameters));
 }
 
 Row posjackInputs(const DofCommand& c)

@@ -16,6 +16,9 @@ using Row = std::vector<double>;
 // An initialised block of the plug-in at pluginPath; std::runtime_error with
 // the block's message when initialisation fails.
 std::unique_ptr<host::Block> openBlock(const char* pluginPath, std::vector<platform::Array> parameters);
+// The same for any block type (a plug-in or a linked-in block).
+std::unique_ptr<host::Block> openBlock(std::shared_ptr<const host::Plugin> plugin,
+                                       std::vector<platform::Array> parameters);
 
 // Posjack's input row of one step: pose, velocity, acceleration, force.
 Row posjackInputs(const DofCommand& command);

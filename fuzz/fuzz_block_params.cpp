@@ -321,7 +321,11 @@ bool isSystemMessage(const host::Block &block, const char *message)
     if (message == nullptr) return false;
     if (std::strncmp(message, "(mdl", 4) == 0) return true;
     static const std::regex count("^(Jackpos|Posjack): [0-9]+ parameters? given, [0-9]+ expected\\.$");
-    return std::regex_match(message, count) && std::strncmp(message, block.name().c_str(), block.name().size()) == 0;
+    // A dialog edit of a parameter that is not tunable, while the block runs.
+    static const std::regex fixed(
+        "^(Jackpos|Posjack): parameter [0-9]+ is not tunable and cannot change while the simulation runs\\.$");
+    return (std::regex_match(message, count) || std::regex_match(message, fixed)) &&
+           std::strncmp(message, block.name().c_str(), block.name().size()) == 0;
 }
 
 void runSteps(host::Block &block, FuzzedDataProvider &in)
@@ -386,7 +390,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (block.errorStatus() != nullptr) fail("initialized with an error set", block.errorStatus());
     if (!tooManyIterations(block)) runSteps(block, in);
 
-    // A dialog edit: the set again, mutated, through mdlCheckParameters.
+    // A dialog edit while the block runs: refused for a non-tunable parameter,
+    // otherwise the count check and mdlCheckParameters.
     if (in.remaining_bytes() > 0) {
         std::vector<Array> edited = block.parameters();
         mutate(edited, in);
