@@ -1,4 +1,5 @@
 #include "blocks/common/block_params.h"
+#include "blocks/common/setup_checks.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -246,10 +247,14 @@ const char* blockParameterError(SimStruct* S, BlockKind kind)
     if (units.count != 8) return "(mdlCheckParameters) Canonical units array has wrong size.";
 
     if (const char* message = codeError(types, dofs)) return message;
+    if (const char* message = linkPivotNeedError(types.data, n, isEmpty(link) ? 0 : link.ndims == 3 ? 3 : 1))
+        return message;
 
     if (kind == BlockKind::Jackpos) {
         const ParamArray iterations = viewParam(S, kind, BlockParam::forwardIterations);
         int32_t count = 0;
+        if (!isEmpty(iterations))
+            if (const char* message = forwardIterationError(iterations.data[0])) return message;
         if (!isEmpty(iterations) && (!truncateToInt(iterations.data[0], &count) || count < 0))
             return "(mdlCheckParameters) Forward iterations must not be negative.";
     }
