@@ -130,6 +130,11 @@ void kinPrepareActuatorConstants(KinModel* model)
             model->rodLengthSq[i] = dot(rodVec, rodVec);
             model->rodLength[i] = norm(rodVec);
             setColumn(model->slideAxis, i, slide / norm(slide));
+            // Two slider positions fit the rod; at the zero pose the slider
+            // sits at the link pivot. When the rod leans back (the head pivot
+            // lies behind the slider along the axis) that is the far root,
+            // and the branch stays the one chosen here for every pose.
+            model->sliderLeansBack[i] = dot(rodVec, slide) < 0.0 ? 1 : 0;
             break;
         }
         case 2: setColumn(model->baseAxis, i, (h - b) / norm(h - b)); break;

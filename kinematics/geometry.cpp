@@ -44,7 +44,8 @@ double strutLength(KinModel* m, int i, const PoseFrame& f)
 
 // Type 1: slider on a fixed axis through the base pivot, rod to the head pivot.
 // The length is the slider position along slideAxis; of the two slider
-// positions that fit the rod the one nearer the base pivot is taken.
+// positions that fit the rod, preparation chose the one the slider holds at
+// the zero pose: the nearer one, or the farther when the rod leans back.
 double sliderLength(KinModel* m, int i, const PoseFrame& f)
 {
     const Vec3 h = column(m->headPivots, i);
@@ -57,7 +58,7 @@ double sliderLength(KinModel* m, int i, const PoseFrame& f)
     if (disc <= 0.0) {
         disc = 0.0;   // out of the rod's reach: take the foot of the perpendicular
     }
-    const double len = s - std::sqrt(disc);
+    const double len = m->sliderLeansBack[i] != 0 ? s + std::sqrt(disc) : s - std::sqrt(disc);
     setColumn(m->transmission, i, mul(m->rotation, axis));
     if (f.withForces) {
         const Vec3 slider = b + len * axis;

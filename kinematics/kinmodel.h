@@ -96,6 +96,8 @@ struct KinModel {
     double rodLength[MAX_ACTUATORS];
     double rodLengthSq[MAX_ACTUATORS];
     double slideAxis[3][MAX_ACTUATORS];
+    int32_t sliderLeansBack[MAX_ACTUATORS];    // type 1: 1 when the rod leans against the slide axis
+                                               // at the zero pose (the slider takes the far root), else 0
     double headRelative[3][MAX_ACTUATORS];
     double baseAxis[3][MAX_ACTUATORS];
     double planePoint[3][MAX_ACTUATORS];
@@ -174,6 +176,16 @@ void kinPseudoInverse(const double* a, unsigned m, unsigned n, double* out, cons
 // ---- Table pose from actuator lengths (forward.cpp) ----
 void kinActuatorsToPose(KinModel* model, const double* displacements, double* pose);
 void kinSolvePose(KinModel* model, const double* lengths, double* pose);
+
+// ---- Forward kinematics over measured samples (pose_tracking.cpp) ----
+// kinActuatorsToPose guarded against bad samples. A step is rejected when a
+// displacement is not finite or lies more than one stroke (actuatorMax[0] −
+// actuatorMin[0]) outside its limits, or when the solve ends at a non-finite
+// pose or with an active actuator's length more than a stroke off its target.
+// A rejected step leaves pose, the geometric state and (in update mode) the
+// Jacobian and its pseudo-inverse at the last good pose, so the next sample
+// starts from there. True when the step was accepted.
+bool kinTrackPose(KinModel* model, const double* displacements, double* pose);
 
 // ---- Accelerometer transforms (accelerometers.cpp) ----
 void kinBuildAccelMatrix(KinModel* model);

@@ -1,4 +1,5 @@
 #include "blocks/common/block_params.h"
+#include "blocks/common/setup_checks.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -278,10 +279,14 @@ const char* blockParameterError(BlockKind kind, std::span<const BlockParamArray>
     if (units.count != 8) return "(mdlCheckParameters) Canonical units array has wrong size.";
 
     if (const char* message = codeError(types, dofs)) return message;
+    if (const char* message = linkPivotNeedError(types.data, n, isEmpty(link) ? 0 : static_cast<int>(linkPivotPages(link, n))))
+        return message;
 
     if (kind == BlockKind::Jackpos) {
         const ParamArray iterations = viewParam(params, kind, BlockParam::forwardIterations);
         int32_t count = 0;
+        if (!isEmpty(iterations))
+            if (const char* message = forwardIterationError(iterations.data[0])) return message;
         if (!isEmpty(iterations) && (!truncateToInt(iterations.data[0], &count) || count < 0))
             return "(mdlCheckParameters) Forward iterations must not be negative.";
     }

@@ -15,6 +15,7 @@
 #include <new>
 
 #include "blocks/common/block_params.h"
+#include "blocks/common/setup_checks.h"
 #include "blocks/common/sfunction_params.h"
 #include "blocks/common/signal_cells.h"
 #include "kinematics/kinmodel.h"
@@ -92,7 +93,8 @@ void actuatorToTable(JackposIvars* ivars)
     for (int i = 0; i < nForce; ++i) force[i] = *ivars->inputCells[FORCE_SIGNALS][i];
     for (int k = 0; k < d; ++k) pose[k] = *ivars->dofCells[POSE][k];
 
-    if (n != 0) kinActuatorsToPose(model, displacement, pose);
+    // A bad sample leaves the pose (and the model) at the last good one.
+    if (n != 0) kinTrackPose(model, displacement, pose);
 
     // bodyRate: the rotational rates as body angular rates (what the
     // accelerometer model needs); signalRate: the same rates in the form of
@@ -186,6 +188,10 @@ static void mdlInitializeSizes(SimStruct* S)
 
     KinModel* model = ivars->model;
     loadBlockModel(S, BlockKind::Jackpos, model);
+    if (const char* message = preparedModelError(model)) {
+        ssSetErrorStatus(S, message);
+        return;
+    }
     // Input 1 carries the velocity-sensor signals, or without velocity
     // sensors the table's rotational rates.
     ivars->port1Width = model->numVelocitySensors != 0 ? model->numVelocitySensors : model->numRotDofs;

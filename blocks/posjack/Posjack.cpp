@@ -14,6 +14,7 @@
 #include <new>
 
 #include "blocks/common/block_params.h"
+#include "blocks/common/setup_checks.h"
 #include "blocks/common/sfunction_params.h"
 #include "blocks/common/signal_cells.h"
 #include "kinematics/kinmodel.h"
@@ -189,6 +190,10 @@ static void mdlInitializeSizes(SimStruct* S)
     double pose[MAX_DOFS] = {};
     for (int k = 0; k < model->numDofs; ++k) pose[k] = *ivars->dofCells[POSE][k];
     kinPrepare(model, pose);
+    if (const char* message = preparedModelError(model)) {
+        ssSetErrorStatus(S, message);
+        return;
+    }
 
     declareFixedParamsNoStates(S, POSJACK_NUM_PARAMS);
 

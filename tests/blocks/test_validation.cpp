@@ -191,7 +191,37 @@ std::vector<Case> cases()
              MSG("Actuator type code out of range.")),
         both("type code 6", [](TableParams& t) { t.actuatorTypes = Array::rowVector({1, 6}); },
              MSG("Actuator type code out of range.")),
-        both("type code 5.9 truncates to 5", [](TableParams& t) { t.actuatorTypes = Array::rowVector({5.9, 1}); },
+        both("type code 5.9 truncates to 5",
+             [](TableParams& t) {
+                 t.actuatorTypes = Array::rowVector({5.9, 1});
+                 t.linkPivotLocations = Array::zeros({3, 2, 3});
+             },
+             PASS),
+
+        // Actuators that take their points from the link pivots
+        both("slider without link pivots", [](TableParams& t) { t.actuatorTypes = Array::rowVector({2, 1}); },
+             MSG("Actuator types 2 to 5 need link pivot locations.")),
+        both("table-plane actuator without link pivots",
+             [](TableParams& t) { t.actuatorTypes = Array::rowVector({1, 3}); },
+             MSG("Actuator types 2 to 5 need link pivot locations.")),
+        both("fixed-plane actuator 4.5 without link pivots",
+             [](TableParams& t) { t.actuatorTypes = Array::rowVector({4.5, 1}); },
+             MSG("Actuator types 2 to 5 need link pivot locations.")),
+        both("bell crank without link pivots", [](TableParams& t) { t.actuatorTypes = Array::rowVector({1, 5}); },
+             MSG("Actuator types 2 to 5 need link pivot locations.")),
+        both("bell crank with one page",
+             [](TableParams& t) {
+                 t.actuatorTypes = Array::rowVector({1, 5});
+                 t.linkPivotLocations = Array::zeros({3, 2});
+             },
+             MSG("Bell crank actuators (type 5) need three pages of link pivot locations.")),
+        both("slider with one page passes",
+             [](TableParams& t) {
+                 t.actuatorTypes = Array::rowVector({2, 4});
+                 t.linkPivotLocations = Array::zeros({3, 2});
+             },
+             PASS),
+        both("struts need no link pivots", [](TableParams& t) { t.actuatorTypes = Array::rowVector({1.9, 1}); },
              PASS),
         both("type code NaN", [](TableParams& t) { t.actuatorTypes = Array::rowVector({NaN, 1}); },
              MSG("Actuator type code out of range.")),
@@ -218,6 +248,18 @@ std::vector<Case> cases()
          MSG("Forward iterations must not be negative."), PASS},
         {"forward iterations -0.5 truncates to 0", [](TableParams& t) { t.forwardIterations = Array::scalar(-0.5); },
          PASS, PASS},
+        {"forward iterations 1000 pass", [](TableParams& t) { t.forwardIterations = Array::scalar(1000); }, PASS,
+         PASS},
+        {"forward iterations 1000.9 truncate to 1000", [](TableParams& t) { t.forwardIterations = Array::scalar(1000.9); },
+         PASS, PASS},
+        {"forward iterations 1001", [](TableParams& t) { t.forwardIterations = Array::scalar(1001); },
+         MSG("Forward iterations exceed the maximum of 1000."), PASS},
+        {"forward iterations 2e9", [](TableParams& t) { t.forwardIterations = Array::scalar(2e9); },
+         MSG("Forward iterations exceed the maximum of 1000."), PASS},
+        {"forward iterations 1e300", [](TableParams& t) { t.forwardIterations = Array::scalar(1e300); },
+         MSG("Forward iterations exceed the maximum of 1000."), PASS},
+        {"forward iterations infinite", [](TableParams& t) { t.forwardIterations = Array::scalar(Inf); },
+         MSG("Forward iterations exceed the maximum of 1000."), PASS},
         both("mode values far out of range need no check",
              [](TableParams& t) {
                  t.jacobianUpdateMode = Array::scalar(1e300);

@@ -1,0 +1,93 @@
+// Forward kinematics over a stream of measured samples: one bad displacement
+// sample (NaN, Inf, a spike far outside the stroke) must not poison the
+// solution of every later step.
+//
+// The Newton solve continues from the pose (and, in update mode, the
+// pseudo-inverse) of the previous step, so a single non-finite result would
+// otherwise carry over for the rest of the run. A step is judged twice:
+// before the solve by its samples, after it by its result. A rejected step
+// leaves the model at the last good pose, with the matrices that belong to it.
+#include "kinematics/kinmodel.h"
+
+#include <cmath>
+
+namespace {
+
+// How far a sample may lie outside its actuator's displacement limits, in
+// strokes (maximum − minimum): a real actuator cannot be there.
+constexpr double kStrokesOutside = 1.0;
+
+// The stroke of actuator i, or 0 when its limits give none (unset, equal or
+// not finite); then only finiteness is judged.
+double strokeOf(const KinModel* model, int i)
+{
+    const double stroke = model->actuatorMax[0][i] - model->actuatorMin[0][i];
+    return std::isfinite(stroke) && stroke > 0.0 ? stroke : 0.0;
+}
+
+bool plausibleSamples(const KinModel* model, const double* displacements)
+{
+    for (int i = 0; i < model->numActuators; ++i) {
+        const double value = displacements[i];
+        if (!std::isfinite(value)) return false;
+        const double stroke = strokeOf(model, i);
+        if (stroke > 0.0 && (value > model->actuatorMax[0][i] + kStrokesOutside * stroke ||
+                             value < model->actuatorMin[0][i] - kStrokesOutside * stroke))
+            return false;
+    }
+    return true;
+}
+
+// The solve reached a finite pose whose lengths are within a stroke of the
+// targets (a converging step is far closer; a diverging one is not).
+bool plausibleSolution(const KinModel* model, const double* displacements, const double* pose)
+{
+    for (int k = 0; k < model->numDofs; ++k)
+        if (!std::isfinite(pose[k])) return false;
+    for (int i = 0; i < model->numActuators; ++i) {
+        const double residual = displacements[i] + model->referenceLength[i] - model->poseLength[i];
+        if (!std::isfinite(residual)) return false;
+        const double stroke = strokeOf(model, i);
+        if (model->sensorActive[0][i] != 0 && stroke > 0.0 && std::fabs(residual) > stroke) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool kinTrackPose(KinModel* model, const double* displacements, double* pose)
+{
+    const int n = model->numActuators;
+    const int d = model->numDofs;
+    if (!plausibleSamples(model, displacements)) return false;
+
+    // What the solve may overwrite and a rejected step must give back: the
+    // pose, and in update mode the Jacobian and its pseudo-inverse (the
+    // geometric state follows from the pose and is re-evaluated).
+    double startPose[MAX_DOFS];
+    for (int k = 0; k < d; ++k) startPose[k] = pose[k];
+    const bool updating = model->jacobianUpdateMode != 0;
+    double jacobian[MAX_ACTUATORS][MAX_DOFS];
+    double pinv[MAX_DOFS][MAX_ACTUATORS];
+    if (updating) {
+        for (int i = 0; i < n; ++i)
+            for (int k = 0; k < d; ++k) {
+                jacobian[i][k] = model->jacobian[i][k];
+                pinv[k][i] = model->jacobianPinv[k][i];
+            }
+    }
+
+    kinActuatorsToPose(model, displacements, pose);
+    if (plausibleSolution(model, displacements, pose)) return true;
+
+    for (int k = 0; k < d; ++k) pose[k] = startPose[k];
+    kinActuatorGeometry(model, pose, model->poseLength);
+    if (updating) {
+        for (int i = 0; i < n; ++i)
+            for (int k = 0; k < d; ++k) {
+                model->jacobian[i][k] = jacobian[i][k];
+                model->jacobianPinv[k][i] = pinv[k][i];
+            }
+    }
+    return false;
+}
