@@ -33,6 +33,9 @@ Commands:
                               parameter file
   help [COMMAND]              this text, or a command's
 
+PLUGIN is a block plug-in file (.mexa64), or the name Jackpos or Posjack for
+the copy of that block linked into sfhost as generated code builds it.
+
 Parameter files are JSON, or MAT files (.mat) as MATLAB and Octave save them;
 signal files are CSV, or MAT (.mat). Run 'sfhost COMMAND --help' for a
 command's options and the formats.

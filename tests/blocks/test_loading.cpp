@@ -138,6 +138,14 @@ TEST(BlockLoading, LinkPivotPages)
         for (int c = 0; c < 3; ++c)
             for (int j = 0; j < 2; ++j) EXPECT_EQ(three->linkPivots[p][c][j], 100.0 + 6 * p + 3 * j + c);
 
+    // The pages side by side (3 x 3n, as generated code sees a 3 x n x 3
+    // array) are the same memory and load the same three sets.
+    t.linkPivotLocations = Array::matrix(3, 6, data);
+    ModelPtr sideBySide = configure(t, BlockKind::Posjack);
+    for (int p = 0; p < 3; ++p)
+        for (int c = 0; c < 3; ++c)
+            for (int j = 0; j < 2; ++j) EXPECT_EQ(sideBySide->linkPivots[p][c][j], 100.0 + 6 * p + 3 * j + c);
+
     t.linkPivotLocations = Array::matrix(3, 2, std::vector<double>(data.begin(), data.begin() + 6));
     ModelPtr one = configure(t, BlockKind::Posjack);
     for (int c = 0; c < 3; ++c)

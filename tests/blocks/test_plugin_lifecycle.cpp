@@ -1,7 +1,10 @@
 // Work-record lifetime: many initialize / output / terminate cycles, failed
 // initializations, and a second mdlInitializeSizes on one instance. Under the
 // sanitizer build LeakSanitizer fails the run on any leaked record; the
-// optimised build checks the heap in use with mallinfo2.
+// optimised build checks the heap in use with mallinfo2. The host calls
+// mdlTerminate after a failed initialisation only when the block set
+// SS_OPTION_CALL_TERMINATE_ON_EXIT, as the platform does, so the failed runs
+// here also prove that the blocks set it before anything can fail.
 #include "test_plugin_support.h"
 
 #include "platform/simulation_structure.h"

@@ -193,7 +193,7 @@ void runExample(const Example& ex) {
 // One test per manual. The manuals are named here, so that the tests stay the
 // same when a manual is edited; the examples are read when the test runs, so
 // editing a manual needs no rebuild.
-const std::vector<std::string> kManuals{"generic.md", "guide.md", "parameters.md", "sfhost.md"};
+const std::vector<std::string> kManuals{"generic.md", "guide.md", "parameters.md", "sfhost.md", "simulink.md"};
 
 class ManualExamples : public ::testing::TestWithParam<std::string> {};
 
