@@ -57,6 +57,8 @@ def main():
     parser.add_argument("--seconds", type=float)
     parser.add_argument("--dofs", help="the DOF names in the table's order, e.g. z,roll,pitch")
     parser.add_argument("--params", help="take the DOF names from this named JSON parameter file")
+    parser.add_argument("--bound", type=float, default=1e-9,
+                        help="largest difference allowed, relative to the signal's amplitude (default 1e-9)")
     args = parser.parse_args()
     motion, chain = read(args.motion), read(args.chain)
     steps = len(motion["t"])
@@ -76,6 +78,9 @@ def main():
         if all(v == 0 for col in recovered for v in col) and any(v != 0 for col in commanded for v in col):
             print("%-13s %s" % (signal, "all zeros: not measured on this table (no such sensors), left out"))
             continue
+        # A DOF commanded to stay at zero is measured against the signal's
+        # largest amplitude over all DOFs.
+        signal_amplitude = max(abs(v) for col in commanded for v in col)
         for dof, name in enumerate(names):
             cmd = motion["u%d_%d" % (port, dof)]
             got = chain["Jackpos.y%d_%d" % (port, dof)]
@@ -83,16 +88,17 @@ def main():
             amplitude = max(abs(v) for v in cmd)
             largest = max(abs(d) for d in diff)
             rms = math.sqrt(sum(d * d for d in diff) / len(diff))
-            ratio = largest / amplitude if amplitude else (0.0 if largest == 0 else float("inf"))
+            scale = amplitude or signal_amplitude
+            ratio = largest / scale if scale else (0.0 if largest == 0 else float("inf"))
             worst = max(worst, ratio)
             print("%-13s %-6s %12.6g %12.3g %12.3g %10.2g" % (signal if dof == 0 else "", name, amplitude,
                                                               largest, rms, ratio))
     print("(units: %s)" % "; ".join("%s %s" % s for s in SIGNALS))
-    print("Largest difference relative to its signal's amplitude: %.2g (bound 1e-9)" % worst)
+    print("Largest difference relative to its signal's amplitude: %.2g (bound %.2g)" % (worst, args.bound))
     if args.seconds:
         print("Chain Posjack -> Jackpos: %d steps in %.3f s, %.0f steps per second "
               "(reading and writing the files included)" % (steps, args.seconds, steps / args.seconds))
-    return 0 if worst <= 1e-9 else 1
+    return 0 if worst <= args.bound else 1
 
 
 if __name__ == "__main__":
