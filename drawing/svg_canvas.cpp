@@ -204,8 +204,8 @@ std::string Canvas::render(double left, double top, double width, double height,
             break;
         }
         case Kind::Dot:
-            out += "<circle " + styleOf(it.cls) + " cx=\"" + px(it.pts[0]) + "\" cy=\"" + py(it.pts[0]) +
-                   "\" r=\"4.50\"/>\n";
+            out += "<circle" + elementClass(it.tag) + " " + styleOf(it.cls) + " cx=\"" + px(it.pts[0]) + "\" cy=\"" +
+                   py(it.pts[0]) + "\" r=\"4.50\"/>\n";
             break;
         case Kind::Circle:
             out += "<circle " + styleOf(it.cls) + " cx=\"" + px(it.pts[0]) + "\" cy=\"" + py(it.pts[0]) + "\" r=\"" +
@@ -221,13 +221,13 @@ std::string Canvas::render(double left, double top, double width, double height,
     if (scaleBar_ > 0) {
         // Under the drawing's left edge, with end ticks.
         const double x0 = offX, x1 = offX + scaleBar_ * s, y = top + height + 22;
-        out += "<line " + styleOf("scalebar") + " x1=\"" + num(x0) + "\" y1=\"" + num(y) + "\" x2=\"" + num(x1) +
-               "\" y2=\"" + num(y) + "\"/>\n";
+        out += "<line class=\"scale-bar\" " + styleOf("scalebar") + " x1=\"" + num(x0) + "\" y1=\"" + num(y) +
+               "\" x2=\"" + num(x1) + "\" y2=\"" + num(y) + "\"/>\n";
         for (double x : {x0, x1})
             out += "<line " + styleOf("scalebar") + " x1=\"" + num(x) + "\" y1=\"" + num(y - 5) + "\" x2=\"" + num(x) +
                    "\" y2=\"" + num(y + 5) + "\"/>\n";
-        out += "<text " + styleOf("small") + " x=\"" + num(x1 + 8) + "\" y=\"" + num(y + 4) + "\">" +
-               escape(scaleBarText_) + "</text>\n";
+        out += "<text class=\"scale-bar\" " + styleOf("small") + " x=\"" + num(x1 + 8) + "\" y=\"" + num(y + 4) +
+               "\">" + escape(scaleBarText_) + "</text>\n";
     }
     return out;
 }

@@ -55,7 +55,10 @@ public:
     void polygon(const std::vector<Vec>& pts, const std::string& cls);
     // The convex outline of the points as this view sees them.
     void outline(const std::vector<Vec>& pts, const std::string& cls);
-    void dot(const Vec& p, const std::string& cls) { push(Kind::Dot, {at(p)}, cls); }
+    void dot(const Vec& p, const std::string& cls, const std::string& tag = {}) {
+        push(Kind::Dot, {at(p)}, cls);
+        items_.back().tag = tag;
+    }
     // A circle in the drawing plane; the radius is in model units.
     void circle(const Vec& centre, double radius, const std::string& cls) {
         push(Kind::Circle, {at(centre), {radius, 0}}, cls);

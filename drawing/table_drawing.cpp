@@ -191,8 +191,8 @@ std::string drawTable(KinModel& m, const TableDrawing& what) {
             c.line(s.measuredFrom, s.measuredTo, "actuator");
         }
         for (const ActuatorShape& s : shapes) {
-            c.dot(s.head, "pivot");
-            c.dot(s.base, s.type == 3 ? "zeropivot" : "pivot");
+            c.dot(s.head, "pivot", "head-pivot");
+            c.dot(s.base, s.type == 3 ? "zeropivot" : "pivot", "base-pivot");
             if (s.type == 4) c.dot(s.crankCentre, "pivot");
             if (s.type == 1 || s.type == 2) c.dot(s.measuredTo, "pivot");
         }
@@ -200,7 +200,7 @@ std::string drawTable(KinModel& m, const TableDrawing& what) {
             const Vec at = tableToBasePoint(m, pointOf(m.accelLocations, k));
             const Vec dir = unit(tableToBaseVector(m, pointOf(m.accelOrientations, k)));
             c.arrow(at, add(at, scale(dir, accelLength)), "accel");
-            c.label(add(at, scale(dir, accelLength)), "a" + std::to_string(k + 1), 4, -4, "small");
+            c.label(add(at, scale(dir, accelLength)), "a" + std::to_string(k + 1), 4, -4, "small", "accelerometer-label");
         }
         // The DOF axes through the kinematic origin: the axis a translation
         // moves along and the axis a rotation turns about.

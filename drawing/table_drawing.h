@@ -55,8 +55,10 @@ struct TableDrawing {
 };
 
 // The table in a top, a front, a side and an isometric view on one page.
-// Each actuator is labelled with its dialog column (1-based) in every view;
-// the labels carry class="actuator-label". The model must be prepared (as
+// Each actuator is labelled with its dialog column (1-based) in every view.
+// Readers find the parts by their class: actuator-label, accelerometer-label,
+// head-pivot and base-pivot (in actuator order), scale-bar; each view is one
+// <g> element, in the order top, front, side, isometric. The model must be prepared (as
 // the blocks' loading leaves it); it is evaluated at the pose.
 std::string drawTable(KinModel& m, const TableDrawing& what);
 
