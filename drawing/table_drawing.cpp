@@ -240,8 +240,9 @@ std::string drawTable(KinModel& m, const TableDrawing& what) {
         poseText += std::string(k ? ", " : "") + kDofNames[static_cast<std::size_t>(m.dofCodes[k])] + " = " +
                     brief(pose[static_cast<std::size_t>(k)]);
     sheet.captions.push_back("Kinematic frame (the dialog frame moved by the coordinate-system offset), lengths in " +
-                             what.unit + ", one scale for all four views. Pose: " + (moved ? poseText : "zero") +
-                             (moved ? " (rotations in the block's units); dashed: the head at the zero pose." : "."));
+                             what.unit + ", one scale for all four views.");
+    sheet.captions.push_back(moved ? "Pose: " + poseText + " (rotations in the block's units); dashed: the head at the zero pose."
+                                   : std::string("Pose: zero."));
     std::string types;
     for (int type = 0; type < 5; ++type) {
         std::string members;
