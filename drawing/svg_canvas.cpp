@@ -27,7 +27,7 @@ constexpr std::array<Marker, 6> kMarkers{{{"arrow-red", "#c8102e"},
 // SVG renderer honours, unlike style sheets).
 std::string styleOf(const std::string& cls) {
     static const std::array<std::pair<const char*, const char*>, 26> styles{{
-        {"title", "font-family=\"sans-serif\" font-size=\"16\" font-weight=\"bold\" fill=\"#222\""},
+        {"title", "font-family=\"sans-serif\" font-weight=\"bold\" fill=\"#222\""},
         {"heading", "font-family=\"sans-serif\" font-size=\"13\" font-weight=\"bold\" fill=\"#444\""},
         {"caption", "font-family=\"sans-serif\" font-size=\"12\" fill=\"#333\""},
         {"label", "font-family=\"sans-serif\" font-size=\"13\" fill=\"#222\""},
@@ -88,10 +88,18 @@ constexpr double kCaptionFont = 12;
 constexpr double kCaptionLine = 18;
 constexpr double kPageMargin = 20;
 
-double textWidth(const std::string& text) {
+double textWidth(const std::string& text, double fontSize = kCaptionFont) {
     double w = 0;
     for (char c : text) w += advance(static_cast<unsigned char>(c));
-    return w * kCaptionFont;
+    return w * fontSize;
+}
+
+// The title's font size: 16, or smaller so that the title fits the width
+// (bold type runs about a tenth wider than the estimate).
+double titleSize(const std::string& title, double width) {
+    constexpr double preferred = 16;
+    const double needed = 1.1 * textWidth(title, preferred);
+    return needed > width ? std::floor(preferred * width / needed * 10) / 10 : preferred;
 }
 
 std::string elementClass(const std::string& tag) { return tag.empty() ? "" : " class=\"" + tag + "\""; }
@@ -287,7 +295,8 @@ std::string svg(const Sheet& sheet) {
                mk.colour + "\"/></marker>\n";
     out += "</defs>\n";
     out += "<rect x=\"0\" y=\"0\" width=\"" + w + "\" height=\"" + h + "\" fill=\"#fff\"/>\n";
-    out += "<text " + styleOf("title") + " x=\"" + num(kPageMargin) + "\" y=\"26\">" + escape(sheet.title) + "</text>\n";
+    out += "<text " + styleOf("title") + " font-size=\"" + brief(titleSize(sheet.title, sheet.width - 2 * kPageMargin)) +
+           "\" x=\"" + num(kPageMargin) + "\" y=\"26\">" + escape(sheet.title) + "</text>\n";
     for (std::size_t k = 0; k < sheet.panels.size(); ++k) {
         const Canvas& c = sheet.panels[k];
         const double left = cellWidth * static_cast<double>(static_cast<int>(k) % columns);

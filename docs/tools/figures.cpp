@@ -169,7 +169,7 @@ void drawPose(Canvas& c, const Snapshot& s, int type) {
         c.dot(s.measuredTo, "pivot");
         c.dot(s.base, "zeropivot");
         c.label(s.base, "B", 8, 18);
-        c.label(s.planes[0].first, "fixed plane", 8, 4, "small");
+        c.label(s.planes[0].first, "fixed plane", -72, 4, "small");  // left of the plane, off the page edge
         c.arrow(s.planeVectorFrom, s.planeVectorTo, "vector");
         c.label(mid(s.planeVectorFrom, s.planeVectorTo), "A (plane vector, base frame)", -90, 18, "small");
         break;
