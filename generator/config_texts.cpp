@@ -93,7 +93,7 @@ void writeHeapSizeDefinition(TextFile *out, char marker)
     char definition[kTextSize];
     textCopy(definition, "#define HEAPSIZE ", kTextSize);
     if (appendFirstRecord(definition, marker)) {
-        fileWriteLine(out, definition);
+        writeBuiltLine(out, definition);
     }
 }
 

@@ -93,5 +93,5 @@ WriteStatus writeDspConfig()
     fileWriteLine(out, "\treboot() ;");
     fileWriteLine(out, "}");
     fileWriteLine(out, "");
-    return {fileName, fileClose(out)};
+    return closeOutput(fileName, out);
 }

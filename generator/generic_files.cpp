@@ -40,7 +40,7 @@ WriteStatus writeGenericHeader()
     forEachGenericName("generic.dat", [&](const char *name, int) {
         writeComposed(out, "externGeneric( ", name, " ) ;");
     });
-    return {fileName, fileClose(out)};
+    return closeOutput(fileName, out);
 }
 
 void writeGenericNames(const char *listName, TextFile *out)
@@ -79,5 +79,5 @@ WriteStatus writeGenericSource()
         fileWriteLine(out, "}");
         fileWriteLine(out, "");
     });
-    return {fileName, fileClose(out)};
+    return closeOutput(fileName, out);
 }

@@ -22,6 +22,18 @@ int main(int argc, char **)
         writeSupConfig(),     writeDspConfig(),     writeMakefile(),
     };
 
+    // A cut line leaves a name or a statement short, and the file may not
+    // compile; the files are still written, so the status stays as it is.
+    for (const WriteStatus &result : results) {
+        if (result.error == 0 && result.cutLines > 0) {
+            std::fprintf(stderr,
+                         "generic: warning: %s: %d line%s cut at %d characters to fit the line buffer, the first "
+                         "at line %d; a name in it is cut short and the file may not compile\n",
+                         result.file, result.cutLines, result.cutLines > 1 ? "s" : "", kTextSize - 1,
+                         result.firstCutLine);
+        }
+    }
+
     int status = 0;
     for (const WriteStatus &result : results) {
         if (result.error != 0) {

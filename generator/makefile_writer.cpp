@@ -19,7 +19,9 @@ void writeApplicationObjects(TextFile *out)
             fileWriteLine(out, " \\");
         }
         char object[kTextSize];
-        composeText(object, "\t$(LIBDSP)/", name, ".o");
+        if (composeText(object, "\t$(LIBDSP)/", name, ".o")) {
+            fileNoteCutLine(out);
+        }
         fileWrite(out, object);
         ++written;
     });
@@ -120,5 +122,5 @@ WriteStatus writeMakefile()
     fileWriteLine(out, "");
     fileWriteLine(out, "$(DESTDIR)/vxSerial.o : $(QUELMHARD)/vxSerial.c");
     fileWriteLine(out, "\t$(CC) $(CFLAGS) -c $(QUELMHARD)/vxSerial.c -o $*.o");
-    return {fileName, fileClose(out)};
+    return closeOutput(fileName, out);
 }

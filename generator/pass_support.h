@@ -9,7 +9,17 @@
 struct WriteStatus {
     const char *file;
     int error;
+    int cutLines;      // lines cut to fit the line buffer (see TextFile)
+    int firstCutLine;  // the first of them, 1-based; 0 when none
 };
+
+// Closes the output of a pass and reports how it went.
+inline WriteStatus closeOutput(const char *fileName, TextFile *out)
+{
+    const int cutLines = out != nullptr ? out->cutLines : 0;
+    const int firstCutLine = out != nullptr ? out->firstCutLine : 0;
+    return {fileName, fileClose(out), cutLines, firstCutLine};
+}
 
 // One scan of a list: opens it, hands every line to visit(line) until the
 // end (or a read error) or until visit returns false, and closes it. A list
@@ -29,19 +39,35 @@ void scanList(const char *listName, Visit visit)
     fileClose(list);
 }
 
-// Joins the pieces in the buffer, cut at 127 characters.
+// Joins the pieces in the buffer, cut at 127 characters. Returns true when
+// the pieces were longer than that, so that the text was cut.
 template <typename... Pieces>
-void composeText(char (&text)[kTextSize], const char *first, Pieces... rest)
+bool composeText(char (&text)[kTextSize], const char *first, Pieces... rest)
 {
     textCopy(text, first, kTextSize);
     (textAppend(text, rest, kTextSize), ...);
+    return (textLength(first) + ... + textLength(rest)) > kTextSize - 1;
 }
 
-// Writes the joined pieces as one line, cut at 127 characters.
+// Writes the joined pieces as one line, cut at 127 characters; a cut line is
+// counted in the output's record.
 template <typename... Pieces>
 void writeComposed(TextFile *out, const char *first, Pieces... rest)
 {
     char line[kTextSize];
-    composeText(line, first, rest...);
+    if (composeText(line, first, rest...)) {
+        fileNoteCutLine(out);
+    }
     fileWriteLine(out, line);
+}
+
+// Writes a line built up piece by piece in a buffer of kTextSize bytes. A
+// line that fills the whole buffer has been cut (or is exactly 127
+// characters long, which the buffer cannot tell apart) and is counted so.
+inline void writeBuiltLine(TextFile *out, const char *text)
+{
+    if (textLength(text) >= kTextSize - 1) {
+        fileNoteCutLine(out);
+    }
+    fileWriteLine(out, text);
 }

@@ -39,7 +39,7 @@ WriteStatus writeSimConfig()
         textAppend(heapSize, "+", kTextSize);
         appendFirstRecord(heapSize, '&');
         textAppend(heapSize, ")", kTextSize);
-        fileWriteLine(out, heapSize);
+        writeBuiltLine(out, heapSize);
     }
     fileWriteLine(out, "");
     fileWriteLine(out, "/* static variables */");
@@ -88,5 +88,5 @@ WriteStatus writeSimConfig()
     fileWriteLine(out, "\tvmClose() ;");
     fileWriteLine(out, "}");
     fileWriteLine(out, "");
-    return {fileName, fileClose(out)};
+    return closeOutput(fileName, out);
 }

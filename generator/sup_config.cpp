@@ -100,5 +100,5 @@ WriteStatus writeSupConfig()
     fileWriteLine(out, "\tsockShutdown() ;");
     fileWriteLine(out, "}");
     fileWriteLine(out, "");
-    return {fileName, fileClose(out)};
+    return closeOutput(fileName, out);
 }

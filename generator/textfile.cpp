@@ -14,7 +14,7 @@ int lastError()
 
 TextFile *fileOpen(const char *name, const char *mode)
 {
-    TextFile *file = new (std::nothrow) TextFile{nullptr, 1, 0};
+    TextFile *file = new (std::nothrow) TextFile{nullptr, 1, 0, 0, 0, 0};
     if (file == nullptr) {
         return nullptr;
     }
@@ -45,7 +45,22 @@ void noteFailure(TextFile *file)
 
 TextFile *fileOpenRead(const char *name)
 {
-    return fileOpen(name, "r");
+    TextFile *file = fileOpen(name, "r");
+    if (file == nullptr || file->bad != 0) {
+        return file;
+    }
+    // The three bytes EF BB BF of a UTF-8 byte-order mark; anything else is
+    // text, and the stream goes back to the start.
+    const int mark[3] = {0xEF, 0xBB, 0xBF};
+    int matched = 0;
+    while (matched < 3 && std::fgetc(file->stream) == mark[matched]) {
+        ++matched;
+    }
+    if (matched < 3) {
+        std::clearerr(file->stream);
+        std::rewind(file->stream);
+    }
+    return file;
 }
 
 TextFile *fileOpenWrite(const char *name)
@@ -126,6 +141,20 @@ void fileWriteLine(TextFile *file, const char *text)
 {
     fileWrite(file, text);
     fileWrite(file, "\n");
+    if (file != nullptr) {
+        ++file->linesWritten;
+    }
+}
+
+void fileNoteCutLine(TextFile *file)
+{
+    if (file == nullptr) {
+        return;
+    }
+    if (file->cutLines == 0) {
+        file->firstCutLine = file->linesWritten + 1;
+    }
+    ++file->cutLines;
 }
 
 int textLength(const char *text)

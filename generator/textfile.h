@@ -1,8 +1,10 @@
 // Text files and fixed-buffer strings of the generator.
 //
 // Every line the generator reads or composes lives in a buffer of
-// kTextSize bytes: 127 characters and the terminating NUL. Longer text is
-// cut at 127 characters without notice.
+// kTextSize bytes: 127 characters and the terminating NUL. A longer list
+// line is read in pieces of 127 characters, each piece a line of its own; a
+// longer composed line is cut at 127 characters, and the output file counts
+// the lines so cut (the driver warns about them).
 #pragma once
 
 #include <cstdio>
@@ -16,10 +18,15 @@ struct TextFile {
     std::FILE *stream;  // owned by the record
     int bad;            // 1 when the open failed: every operation then does nothing
     int error;          // errno of the first failure of open, write or close; 0 while all went well
+    int linesWritten;   // lines ended so far by fileWriteLine
+    int cutLines;       // lines written cut to fit the line buffer
+    int firstCutLine;   // 1-based line number of the first of them; 0 when none
 };
 
 // Opens an existing file for reading only ("r"), so a read-only list reads
-// like any other. A missing file gives a bad record.
+// like any other. A missing file gives a bad record. A UTF-8 byte-order mark
+// at the start of the file is skipped, so that an editor's mark does not
+// become part of the first line.
 TextFile *fileOpenRead(const char *name);
 
 // Creates the file, or truncates it to empty ("w+").
@@ -48,6 +55,9 @@ void fileWrite(TextFile *file, const char *text);
 
 // Writes the text followed by one line feed.
 void fileWriteLine(TextFile *file, const char *text);
+
+// Records that the next line to be written was cut to fit the line buffer.
+void fileNoteCutLine(TextFile *file);
 
 int textLength(const char *text);
 

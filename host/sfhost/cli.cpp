@@ -14,7 +14,7 @@ struct CommandSpec {
     std::string_view name;
     std::size_t minOperands;
     std::size_t maxOperands;
-    std::array<std::string_view, 4> options;  // value-taking or flag options it accepts
+    std::array<std::string_view, 5> options;  // value-taking or flag options it accepts
     std::string_view help;
 };
 
@@ -31,6 +31,7 @@ Commands:
                               run two blocks in series, A's outputs into B
   ranges PARAMS               the table's DOF ranges from a Jackpos or Posjack
                               parameter file
+  draw PARAMS -o TABLE.svg    the table in four views, as SVG or PNG
   help [COMMAND]              this text, or a command's
 
 PLUGIN is a block plug-in file (.mexa64), or the name Jackpos or Posjack for
@@ -85,7 +86,7 @@ Without --input, --steps N runs N steps with all inputs zero; with --input,
 standard output. A progress bar shows on a terminal for longer runs.
 )";
 
-constexpr std::array<CommandSpec, 5> kCommands{{
+constexpr std::array<CommandSpec, 6> kCommands{{
     {"info", 2, 2, {}, R"(Usage: sfhost info PLUGIN PARAMS
 
 Initialises the block of PLUGIN (a .mexa64 file) with the parameters of PARAMS,
@@ -123,6 +124,27 @@ table is printed as JSON.
 The block is taken from the file: the named form is Jackpos when it has
 maxActuatorDispl or forwardIterations, the list form by its length (17
 Jackpos, 15 Posjack); --block names it instead.
+
+A parameter that fails the blocks' checks is printed as the block's message,
+exit status 1.
+
+)"},
+    {"draw", 1, 1, {"--output", "-o", "--pose", "--block", "--unit"},
+     R"(Usage: sfhost draw PARAMS [-o TABLE.svg|TABLE.png] [--pose X,Y,...] [--block Jackpos|Posjack] [--unit NAME]
+
+Draws the table of a Jackpos or Posjack parameter file as the blocks see it,
+after their own checks and preparation: in the kinematic frame, a top, a
+front, a side and an isometric view at one scale, with the base and head
+pivots, each actuator by its type (struts, slider rails and rods, planes with
+their normals, bell cranks and rods) labelled with its dialog column (1..n),
+the accelerometers along their measuring directions, the DOF axes and a scale
+bar in the length unit (--unit, default mm; the file does not say).
+
+--pose draws the table at a pose: one value per DOF in degreesOfFreedom order,
+in the block's units (as Posjack's pose input); the head at the zero pose is
+then drawn dashed. -o (or --output) names the file: .svg, or .png through
+rsvg-convert (Debian's librsvg2-bin) or ImageMagick; without it the SVG goes
+to standard output. The block is taken from the file as for ranges.
 
 A parameter that fails the blocks' checks is printed as the block's message,
 exit status 1.
@@ -205,7 +227,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             value = args[++i];
         }
         if (arg == "--input") cl.input = value;
-        else if (arg == "--output") cl.output = value;
+        else if (arg == "--output" || arg == "-o") cl.output = value;
+        else if (arg == "--pose") cl.pose = value;
+        else if (arg == "--unit") cl.unit = value;
         else if (arg == "--steps") cl.steps = parseCount(value, cl.command);
         else if (arg == "--block") cl.block = value;
     }

@@ -10,12 +10,14 @@
 namespace sfhost {
 
 struct CommandLine {
-    std::string command;                  // "info", "run", "chain", "ranges" or "help"
+    std::string command;                  // "info", "run", "chain", "ranges", "draw" or "help"
     std::vector<std::string> operands;
     std::optional<std::string> input;     // --input IN.csv
-    std::optional<std::string> output;    // --output OUT.csv
+    std::optional<std::string> output;    // --output OUT.csv (-o for draw)
     std::optional<std::size_t> steps;     // --steps N
-    std::optional<std::string> block;     // --block NAME (ranges)
+    std::optional<std::string> block;     // --block NAME (ranges, draw)
+    std::optional<std::string> pose;      // --pose x,y,... (draw)
+    std::optional<std::string> unit;      // --unit NAME (draw)
     bool json = false;                    // --json (ranges)
     bool help = false;                    // --help / -h
 };

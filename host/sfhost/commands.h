@@ -10,5 +10,6 @@ int runInfo(const CommandLine& cl);
 int runRun(const CommandLine& cl);
 int runChain(const CommandLine& cl);
 int runRanges(const CommandLine& cl);
+int runDraw(const CommandLine& cl);
 
 }  // namespace sfhost

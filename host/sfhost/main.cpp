@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
         if (cl.command == "info") return runInfo(cl);
         if (cl.command == "run") return runRun(cl);
         if (cl.command == "chain") return runChain(cl);
+        if (cl.command == "draw") return runDraw(cl);
         return runRanges(cl);
     } catch (const BlockError& e) {
         std::cerr << e.what() << '\n';

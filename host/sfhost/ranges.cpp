@@ -13,9 +13,9 @@
 #include "commands.h"
 #include "errors.h"
 #include "kinematics/kinmodel.h"
-#include "platform/array.h"
 #include "mat_files.h"
 #include "param_file.h"
+#include "table_model.h"
 
 namespace sfhost {
 
@@ -24,10 +24,6 @@ namespace {
 constexpr std::array<const char*, 6> kDofNames{"x", "y", "z", "roll", "pitch", "yaw"};
 constexpr std::array<const char*, 4> kKindNames{"displacement", "velocity", "acceleration", "force"};
 constexpr int kDofSpace = 1;  // kinGetMaximum/kinGetMinimum space of the DOF ranges
-
-struct ModelDeleter {
-    void operator()(KinModel* m) const { kinDestroy(m); }
-};
 
 // printf-style formatting onto standard output (which main unties from stdio).
 // The format attribute lets the compiler check every call's arguments.
@@ -46,28 +42,9 @@ const char* dofName(int code) { return code >= 0 && code < 6 ? kDofNames[static_
 
 int runRanges(const CommandLine& cl) {
     const std::string& path = cl.operands[0];
-    const bool mat = isMatFile(path);
-    const nlohmann::json doc = mat ? nlohmann::json() : readJsonFile(path);
-    const std::string blockName = cl.block ? *cl.block : mat ? detectMatBlockName(path) : detectBlockName(doc, path);
-    const BlockKind kind = blockName == "Jackpos" ? BlockKind::Jackpos : BlockKind::Posjack;
-
-    std::vector<ParamValue> values = mat ? readMatParameterFile(path, blockName) : parametersFromJson(doc, path, blockName);
-    const int expected = blockParamCount(kind);
-    if (static_cast<int>(values.size()) != expected)
-        throw InputError(path, "$",
-                         std::to_string(values.size()) + " parameters given, " + blockName + " has " +
-                             std::to_string(expected));
-
-    // The same check, load and preparation as the block's mdlInitializeSizes.
-    std::vector<platform::Array> arrays;
-    for (ParamValue& v : values) arrays.emplace_back(std::move(v.dims), std::move(v.data));
-    std::vector<BlockParamArray> params;
-    for (const platform::Array& a : arrays) params.push_back(blockParamView(a));
-    if (const char* message = blockParameterError(kind, params)) throw BlockError(message);
-
-    std::unique_ptr<KinModel, ModelDeleter> model(kinCreate());
-    if (!model) throw std::runtime_error("out of memory");
-    loadBlockParameters(kind, params, model.get());
+    const TableModel table = loadTableModel(path, cl.block);
+    const std::string& blockName = table.blockName;
+    const KinModelPtr& model = table.model;
 
     const int d = model->numDofs;
     if (cl.json) {

@@ -1,6 +1,7 @@
 // Runs the built `generic` program in scratch directories and compares the
 // six files it writes with hand-written expected outputs.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -61,7 +62,29 @@ struct GoldenCase {
     const char *inputDir;                // empty: no lists at all
     const char *expectedScenario;
     std::vector<std::string> ownFiles;   // outputs the scenario's lists change
+    std::string errors = "";             // what generic prints on standard error
 };
+
+// The warning for an output with cut lines: how many, and the first one's
+// line number in that output.
+std::string cutWarning(const std::string &file, int lines, int first)
+{
+    return "generic: warning: " + file + ": " + std::to_string(lines) + " line" + (lines > 1 ? "s" : "") +
+           " cut at 127 characters to fit the line buffer, the first at line " + std::to_string(first) +
+           "; a name in it is cut short and the file may not compile\n";
+}
+
+// The generic_list and class_list fixtures: their expected outputs hold
+// exactly these lines of 127 characters (129 in the makefile, whose cut
+// object line is continued with " \\").
+const std::string kGenericListWarnings = cutWarning("generic.h", 2, 17) + cutWarning("generic.c", 6, 16);
+const std::map<std::string, std::string> kClassListWarningOf{
+    {"configsim.c", cutWarning("configsim.c", 3, 21)},
+    {"configsup.c", cutWarning("configsup.c", 3, 21)},
+    {"configdsp.c", cutWarning("configdsp.c", 4, 15)},
+    {"makefile", cutWarning("makefile", 1, 50)}};
+const std::string kClassListWarnings = kClassListWarningOf.at("configsim.c") + kClassListWarningOf.at("configsup.c") +
+                                       kClassListWarningOf.at("configdsp.c") + kClassListWarningOf.at("makefile");
 
 void PrintTo(const GoldenCase &c, std::ostream *os)
 {
@@ -79,7 +102,7 @@ TEST_P(GoldenOutputs, MatchExpectedFiles)
 
     const RunResult run = runGeneric(dir.path());
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.errors, c.errors);
     expectOutputs(dir, expectedOutputs(c.expectedScenario, c.ownFiles));
 }
 
@@ -92,12 +115,13 @@ INSTANTIATE_TEST_SUITE_P(
         GoldenCase{"OnlyComments", "comments_only/input", "missing", {}},
         // Line ends LF, CR LF, CR CR LF and none; 127- and 130-character
         // names; blanks at either end; selectors past 9.
-        GoldenCase{"GenericList", "generic_list/input", "generic_list", {"generic.h", "generic.c"}},
+        GoldenCase{"GenericList", "generic_list/input", "generic_list", {"generic.h", "generic.c"},
+                   kGenericListWarnings},
         // Every marker, first heap sizes only, "#" and "%" interleaved, a
         // 126-character name cut in every line that holds it, a long comment
         // whose second piece is a record.
         GoldenCase{"ClassList", "class_list/input", "class_list",
-                   {"configsim.c", "configsup.c", "configdsp.c", "makefile"}}),
+                   {"configsim.c", "configsup.c", "configdsp.c", "makefile"}, kClassListWarnings}),
     [](const ::testing::TestParamInfo<GoldenCase> &info) { return std::string(info.param.name); });
 
 // Sets or clears the immutable attribute; false where the file system or
@@ -156,7 +180,7 @@ void runOnReadOnlyLists(bool immutable)
 
     const RunResult run = runGeneric(dir.path());
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.errors, kGenericListWarnings + kClassListWarnings);
     auto expected = expectedOutputs("class_list", {"configsim.c", "configsup.c", "configdsp.c", "makefile"});
     expected["generic.h"] = fixture("generic_list/expected/generic.h");
     expected["generic.c"] = fixture("generic_list/expected/generic.c");
@@ -189,6 +213,60 @@ TEST(UnreadableLists, ReadErrorReadsAsEmpty)
     expectOutputs(dir, expectedOutputs("missing", {}));
 }
 
+// A UTF-8 byte-order mark, as some editors put at the start of a file, is
+// not part of the first line: with it the lists give the same files as
+// without. The first line is a name in generic.dat and a record in
+// classes.dat, so a mark read as text would change both.
+TEST(ByteOrderMark, SkippedAtTheStartOfEitherList)
+{
+    const std::string generic = "print\ndraw\n";
+    const std::string classes = "@Plotter\n#Filter\n^0x40000\n";
+    const std::string mark = "\xEF\xBB\xBF";
+    ScratchDir plain, marked;
+    writeFile(plain / "generic.dat", generic);
+    writeFile(plain / "classes.dat", classes);
+    writeFile(marked / "generic.dat", mark + generic);
+    writeFile(marked / "classes.dat", mark + classes);
+    const RunResult plainRun = runGeneric(plain.path());
+    const RunResult markedRun = runGeneric(marked.path());
+    ASSERT_EQ(plainRun.status, 0);
+    ASSERT_EQ(markedRun.status, 0);
+    EXPECT_EQ(markedRun.errors, "");
+    for (const char *file : kOutputs) {
+        EXPECT_EQ(readFile(marked / file), readFile(plain / file)) << file;
+    }
+    EXPECT_NE(readFile(marked / "generic.h").find("\nexternGeneric( print ) ;\n"), std::string::npos);
+    EXPECT_NE(readFile(marked / "configsup.c").find("add(uplink, \"Plotter\", Plotter) ;"), std::string::npos);
+}
+
+// Only a whole mark is skipped: a first line that merely starts with the
+// mark's first byte keeps it.
+TEST(ByteOrderMark, PartOfAMarkStaysText)
+{
+    ScratchDir dir;
+    writeFile(dir / "generic.dat", "\xEF\xBBname\n");
+    ASSERT_EQ(runGeneric(dir.path()).status, 0);
+    EXPECT_NE(readFile(dir / "generic.h").find("externGeneric( \xEF\xBBname ) ;"), std::string::npos);
+}
+
+// A name that just fits the list's line buffer no longer fits the generated
+// line around it: the line is cut, and generic warns once per file, naming
+// the first cut line, with the exit status unchanged.
+TEST(CutLines, WarnedPerFileWithTheFirstLine)
+{
+    ScratchDir dir;
+    writeFile(dir / "generic.dat", "short\n" + std::string(120, 'n') + "\n");
+    const RunResult run = runGeneric(dir.path());
+    EXPECT_EQ(run.status, 0);
+    // generic.h: the fixed head takes 9 lines, "short" line 10, the long name
+    // line 11. generic.c: the name table's entry (4 characters around the
+    // name) still fits; the selector line and the stub's head do not, after
+    // 15 lines of head and table and 7 of the stub of "short".
+    EXPECT_EQ(run.errors, cutWarning("generic.h", 1, 11) + cutWarning("generic.c", 2, 23));
+    const std::string header = readFile(dir / "generic.h");
+    EXPECT_NE(header.find("externGeneric( " + std::string(112, 'n') + "\n"), std::string::npos);
+}
+
 struct BlockedCase {
     const char *name;
     std::vector<std::string> directories;  // outputs replaced by a directory (cannot be created)
@@ -217,8 +295,17 @@ TEST_P(UnwritableOutputs, ReportedAndOthersWritten)
     const RunResult run = runGeneric(dir.path());
     EXPECT_EQ(run.status, 1);
 
-    // One line per failed file, in the order the passes run.
+    // The cut-line warnings of the files that were written, then one line
+    // per failed file, each in the order the passes run.
     std::string messages;
+    for (const char *file : kOutputs) {
+        const bool blocked = std::count(c.directories.begin(), c.directories.end(), file) +
+                                 std::count(c.full.begin(), c.full.end(), file) >
+                             0;
+        if (!blocked && kClassListWarningOf.count(file)) {
+            messages += kClassListWarningOf.at(file);
+        }
+    }
     for (const char *file : kOutputs) {
         for (const std::string &blocked : c.directories) {
             if (blocked == file) {

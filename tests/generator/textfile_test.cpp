@@ -58,6 +58,13 @@ TEST(TextFileRead, LinesAndLineEnds)
         {"127 characters", s127 + "\nnext\n", {s127, "", "next", ""}},
         {"128 characters", s127 + "t\nnext", {s127, "t", "next"}},
         {"128 characters with CR LF", s127 + "t\r\n", {s127, "t", ""}},
+        // A UTF-8 byte-order mark at the start is not text; anywhere else,
+        // or cut short, its bytes are.
+        {"byte-order mark", "\xEF\xBB\xBF" "abc\n", {"abc", ""}},
+        {"only a byte-order mark", "\xEF\xBB\xBF", {""}},
+        {"byte-order mark then 127 characters", "\xEF\xBB\xBF" + s127 + "\n", {s127, "", ""}},
+        {"a mark's first two bytes", "\xEF\xBB" "abc\n", {"\xEF\xBB" "abc", ""}},
+        {"a mark on the second line", "a\n\xEF\xBB\xBF" "b\n", {"a", "\xEF\xBB\xBF" "b", ""}},
     };
     ScratchDir dir;
     for (const ReadCase &c : cases) {
