@@ -477,7 +477,7 @@ DofRanges Table::dofRanges() const
     return ranges;
 }
 
-std::vector<double> Table::displacements(std::span<const double> pose) const
+std::vector<double> Table::displacementsAt(std::span<const double> pose) const
 {
     checkSize(pose.size(), static_cast<std::size_t>(numDofs()), "pose");
     std::vector<double> out(static_cast<std::size_t>(numActuators()));
@@ -485,8 +485,8 @@ std::vector<double> Table::displacements(std::span<const double> pose) const
     return out;
 }
 
-std::vector<double> Table::pose(std::span<const double> displacements, std::span<const double> start,
-                                int iterations) const
+std::vector<double> Table::poseFrom(std::span<const double> displacements, std::span<const double> start,
+                                    int iterations) const
 {
     checkSize(displacements.size(), static_cast<std::size_t>(numActuators()), "displacements");
     std::vector<double> out(static_cast<std::size_t>(numDofs()));
@@ -494,7 +494,7 @@ std::vector<double> Table::pose(std::span<const double> displacements, std::span
     return out;
 }
 
-std::vector<double> Table::jacobian(std::span<const double> pose) const
+std::vector<double> Table::jacobianAt(std::span<const double> pose) const
 {
     checkSize(pose.size(), static_cast<std::size_t>(numDofs()), "pose");
     std::vector<double> out(static_cast<std::size_t>(numActuators() * numDofs()));

@@ -208,11 +208,11 @@ public:
 
     DofRanges dofRanges() const;
 
-    // Single-sample conveniences (one row in, one row out).
-    std::vector<double> displacements(std::span<const double> pose) const;
-    std::vector<double> pose(std::span<const double> displacements, std::span<const double> start = {},
-                             int iterations = -1) const;
-    std::vector<double> jacobian(std::span<const double> pose) const;
+    // Single-sample conveniences (one row in, a new vector out).
+    std::vector<double> displacementsAt(std::span<const double> pose) const;
+    std::vector<double> poseFrom(std::span<const double> displacements, std::span<const double> start = {},
+                                 int iterations = -1) const;
+    std::vector<double> jacobianAt(std::span<const double> pose) const;   // n x d, row-major
 
 private:
     Table(Block block, std::unique_ptr<KinModel> prepared, int forwardIterations);
