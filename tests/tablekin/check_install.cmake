@@ -59,7 +59,7 @@ expect_output("${run_output}" "Jackpos 6 actuators, round trip ok" "out-of-range
 # 3. The Python module from the prefix alone.
 if(PYTHON)
   set(ENV{PYTHONPATH} ${prefix}/lib/python3/dist-packages)
-  run(${PYTHON} -c "import tablekin, sys; t = tablekin.Table.load(sys.argv[1]); print(t.block, t.num_actuators, tablekin.__file__)" ${HEXAPOD})
+  run(${PYTHON} -c "import tablekin, sys\nt = tablekin.Table.load(sys.argv[1])\nprint(t.block, t.num_actuators, tablekin.__file__)" ${HEXAPOD})
   expect_output("${run_output}" "Jackpos 6 ${prefix}/lib/python3/dist-packages/tablekin")
 endif()
 message(STATUS "installed package used from outside: CMake (static, shared), pkg-config, Python")
