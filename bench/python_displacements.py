@@ -21,14 +21,15 @@ def main(count=1_000_000, runs=5):
     table = tablekin.Table.load(str(ROOT / "examples" / "hexapod" / "posjack.json"))
     t = np.arange(count)[:, None] * 1e-3
     poses = AMPLITUDE * np.sin(2 * np.pi * FREQUENCY * t)
-    times = []
+    wall, cpu = [], []
     for _ in range(runs):
-        start = time.perf_counter()
+        start, start_cpu = time.perf_counter(), time.process_time()
         table.displacements(poses)
-        times.append(time.perf_counter() - start)
-    best, median = min(times), sorted(times)[len(times) // 2]
-    print(f"Python displacements over {count} poses: best {best * 1e3:.1f} ms, median {median * 1e3:.1f} ms "
-          f"({count / best / 1e6:.2f} M poses/s)")
+        wall.append(time.perf_counter() - start)
+        cpu.append(time.process_time() - start_cpu)
+    median = len(wall) // 2
+    print(f"Python displacements over {count} poses: wall median {sorted(wall)[median] * 1e3:.1f} ms "
+          f"(best {min(wall) * 1e3:.1f}), CPU median {sorted(cpu)[median] * 1e3:.1f} ms")
 
 
 if __name__ == "__main__":
