@@ -23,6 +23,74 @@
 constexpr int MAX_ACTUATORS = 24;
 constexpr int MAX_DOFS = 6;
 
+// ---- Named codes ----
+// The integers the record and the functions below use, by name. The dialog
+// parameters count actuator types and DOFs from 1; the model counts from 0.
+
+// DOF codes (dofCodes, transDofCodes, rotDofCodes). Translations along and
+// rotations about the axes of the kinematic frame; rotations are applied
+// roll, then pitch, then yaw (see kinSetRotation).
+constexpr int32_t KIN_DOF_X = 0;
+constexpr int32_t KIN_DOF_Y = 1;
+constexpr int32_t KIN_DOF_Z = 2;
+constexpr int32_t KIN_DOF_ROLL = 3;
+constexpr int32_t KIN_DOF_PITCH = 4;
+constexpr int32_t KIN_DOF_YAW = 5;
+constexpr int32_t KIN_NUM_DOF_CODES = 6;
+
+// Actuator types (actuatorTypes).
+constexpr int32_t KIN_ACTUATOR_STRUT = 0;              // length between head and base pivot
+constexpr int32_t KIN_ACTUATOR_SLIDER_ROD = 1;         // slider on a fixed axis, rod to the head pivot
+constexpr int32_t KIN_ACTUATOR_ON_TABLE_PLANE = 2;     // fixed-axis actuator pushing on a table plane
+constexpr int32_t KIN_ACTUATOR_ON_FIXED_PLANE = 3;     // table-axis actuator pushing on a fixed plane
+constexpr int32_t KIN_ACTUATOR_BELL_CRANK = 4;         // linear actuator turning a bell crank with a rod
+constexpr int32_t KIN_NUM_ACTUATOR_TYPES = 5;
+
+// Limit kinds: first index of actuatorMax/Min, dofMax/Min, canonicalUnits and
+// the rows of sensorActive (channels: actuators, velocity sensors,
+// accelerometers, force sensors).
+constexpr int KIN_DISPLACEMENT = 0;
+constexpr int KIN_VELOCITY = 1;
+constexpr int KIN_ACCELERATION = 2;
+constexpr int KIN_FORCE = 3;
+constexpr int KIN_NUM_LIMIT_KINDS = 4;
+
+// Columns of canonicalUnits.
+constexpr int KIN_UNIT_TRANSLATIONAL = 0;
+constexpr int KIN_UNIT_ROTATIONAL = 1;
+
+// Spaces of kinSetMaximum/kinSetMinimum/kinGetMaximum/kinGetMinimum.
+constexpr int KIN_SPACE_ACTUATORS = 0;   // index: actuator 0..23
+constexpr int KIN_SPACE_DOFS = 1;        // index: DOF position 0..5 (DOF order)
+
+// Point sets of kinSetPoint.
+constexpr int KIN_POINTS_HEAD_PIVOTS = 0;
+constexpr int KIN_POINTS_BASE_PIVOTS = 1;
+constexpr int KIN_POINTS_LINK_PAGE_0 = 2;    // slider end, plane vector or crank centre
+constexpr int KIN_POINTS_LINK_PAGE_1 = 3;    // crank: actuator attachment
+constexpr int KIN_POINTS_LINK_PAGE_2 = 4;    // crank: rod attachment
+constexpr int KIN_POINTS_ACCEL_LOCATIONS = 5;
+constexpr int KIN_POINTS_ACCEL_ORIENTATIONS = 6;
+
+// Mode flags (modeFlags, kinSetModeFlag index).
+constexpr int KIN_FLAG_JACOBIAN_METHOD = 0;  // 0 analytic Jacobian, nonzero central differences
+constexpr int KIN_FLAG_FORCE_MATRIX = 3;     // 0 Jacobian-transpose force matrix, nonzero the lines of
+                                             // force (forced on by plane-contact actuators)
+constexpr int32_t KIN_JACOBIAN_ANALYTIC = 0;
+constexpr int32_t KIN_JACOBIAN_DIFFERENCES = 1;
+
+// Iteration counts (iterationCounts, kinSetIterationCount index).
+constexpr int KIN_ITERATIONS_FORWARD = 0;        // Newton steps per kinActuatorsToPose
+constexpr int KIN_ITERATIONS_FORCE_PASSES = 3;   // re-weighting passes of the force distribution
+
+// jacobianUpdateMode values.
+constexpr int32_t KIN_MATRICES_FIXED = 0;        // the matrices of kinPrepare (zero pose) stay in use
+constexpr int32_t KIN_MATRICES_UPDATED = 1;      // the steps rebuild them at the current pose
+
+// rateType values.
+constexpr int32_t KIN_RATES_BODY = 0;            // rotational rates are body angular rates
+constexpr int32_t KIN_RATES_EULER = 1;           // rotational rates are Euler-angle rates
+
 struct KinModel {
     // Configuration
     int32_t numActuators;          // n
@@ -132,7 +200,23 @@ struct KinModel {
 // so that the DOF range search can take any of them.
 typedef void (*KinSensorMap)(KinModel* model, const double* dofValues, double* sensorValues);
 
+// ---- Order of calls ----
+// kinCreate; kinConfigure (counts, types, DOF list); the other setters
+// (modes, units, point sets in the dialog frames, coordinate system,
+// limits); kinPrepare once, at the zero pose. After that the per-step
+// functions, each leaving the model at the pose it evaluated: kinActuatorGeometry
+// or kinActuatorDisplacements (or kinTrackPose) first, then the Jacobian, the
+// matrix builders and the maps that read that state. kinPrepare transforms the
+// point sets in place, so a model is prepared once; to change a parameter,
+// configure a fresh record. Units: translations in the user's length unit
+// (never converted), rotations in the user's angle unit, which
+// canonicalUnits[0][1] converts to radians; vectors in DOF order (translations
+// first) with d entries, actuator vectors with n, accelerometer vectors with a.
+
 // ---- Record, configuration (model.cpp) ----
+// kinConfigure refuses a call whose DOF codes are not all 0..5, or whose
+// arrays are null while their counts are positive: the model keeps what it
+// had. Counts above the capacities are cut to them.
 KinModel* kinCreate();                 // null when memory is exhausted
 void kinDestroy(KinModel* model);      // null is allowed
 void kinConfigure(KinModel* model, int n, const int32_t* types, int numVelocitySensors,
@@ -213,9 +297,14 @@ void kinProbeDofLimit(KinModel* model, KinSensorMap map, double* probe, double d
                       const double* lower, const double* upper, const double* steps, double* result);
 
 // ---- Preparation (prepare.cpp) ----
-// The first steps of preparation, also callable on their own:
+// The first steps of preparation, also callable on their own. Each changes
+// the record in place and may run only once, so they are part of the
+// project's own build (the blocks' tests and figures), not of the installed
+// library, which offers kinPrepare alone:
+#ifdef KINMODEL_PREPARATION_STEPS
 // bring the point sets into the kinematic frame of coordinateSystem ...
 void kinTransformPointSets(KinModel* model);
 // ... and derive the per-type constants (rods, axes, crank frames).
 void kinPrepareActuatorConstants(KinModel* model);
+#endif
 void kinPrepare(KinModel* model, const double* pose);

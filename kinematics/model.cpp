@@ -88,6 +88,17 @@ void kinConfigure(KinModel* model, int n, const int32_t* types, int numVelocityS
     // arrays; they are cut to the capacities here.
     n = clampCount(n, MAX_ACTUATORS);
     d = clampCount(d, MAX_DOFS);
+    // A DOF code indexes six-entry pose vectors and (less 3) the three Euler
+    // axes in every later step, so a list with a code outside 0..5 is refused
+    // as a whole, as are missing arrays: the model keeps its configuration.
+    if ((n > 0 && types == nullptr) || (d > 0 && dofCodes == nullptr)) {
+        return;
+    }
+    for (int k = 0; k < d; ++k) {
+        if (!inRange(dofCodes[k], KIN_NUM_DOF_CODES)) {
+            return;
+        }
+    }
     model->numVelocitySensors = numVelocitySensors;
     model->numForceSensors = numForceSensors;
     model->numAccelerometers = clampCount(numAccelerometers, MAX_ACTUATORS);

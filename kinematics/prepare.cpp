@@ -5,6 +5,11 @@
 // ranges are searched. The order is fixed: each geometric evaluation leaves the
 // model at the pose it was given, and what follows reads that state.
 
+// kinPrepare runs the two once-only first steps itself, so it sees their
+// declarations in every build (a block's mex build defines nothing else).
+#ifndef KINMODEL_PREPARATION_STEPS
+#define KINMODEL_PREPARATION_STEPS
+#endif
 #include "kinematics/kinmodel.h"
 
 namespace {

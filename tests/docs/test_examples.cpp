@@ -147,6 +147,17 @@ public:
         fs::create_directories(root_ / "build" / "bin");
         for (const char* tool : {SFHOST_PATH, GENERIC_PATH, JACKPOS_PATH, POSJACK_PATH})
             fs::create_symlink(tool, root_ / "build" / "bin" / fs::path(tool).filename());
+#ifdef TABLEKIN_LIBRARY
+        // The library as an install lays it out: build/include/tablekin/,
+        // build/lib/libtablekin.a, and the Python module in build/python.
+        fs::create_directories(root_ / "build" / "include" / "tablekin");
+        fs::create_directories(root_ / "build" / "lib");
+        fs::create_directories(root_ / "build" / "python");
+        for (const char* header : {TABLEKIN_HEADER, KINMODEL_HEADER})
+            fs::create_symlink(header, root_ / "build" / "include" / "tablekin" / fs::path(header).filename());
+        fs::create_symlink(TABLEKIN_LIBRARY, root_ / "build" / "lib" / fs::path(TABLEKIN_LIBRARY).filename());
+        fs::create_symlink(TABLEKIN_MODULE, root_ / "build" / "python" / fs::path(TABLEKIN_MODULE).filename());
+#endif
     }
     ~Workspace() {
         std::error_code ec;
@@ -172,7 +183,11 @@ void runExample(const Example& ex) {
         std::ofstream(ws.root() / name, std::ios::binary) << body;
     }
     std::ofstream(ws.root() / ".example.sh", std::ios::binary) << ex.script;
-    const std::string command = "cd '" + ws.root().string() + "' && bash -e .example.sh > .output 2>&1";
+    std::string command = "cd '" + ws.root().string() + "' && bash -e .example.sh > .output 2>&1";
+#ifdef PYTHON3_DIR
+    // python3 is the interpreter the module was built for (Debian's, with numpy).
+    command = "PATH='" PYTHON3_DIR "':\"$PATH\" && " + command;
+#endif
     const int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw)) << "the example did not exit normally";
     const std::string output = readFile(ws.root() / ".output");
@@ -193,7 +208,8 @@ void runExample(const Example& ex) {
 // One test per manual. The manuals are named here, so that the tests stay the
 // same when a manual is edited; the examples are read when the test runs, so
 // editing a manual needs no rebuild.
-const std::vector<std::string> kManuals{"generic.md", "guide.md", "parameters.md", "sfhost.md", "simulink.md"};
+const std::vector<std::string> kManuals{"generic.md", "guide.md", "library.md", "parameters.md", "sfhost.md",
+                                        "simulink.md"};
 
 class ManualExamples : public ::testing::TestWithParam<std::string> {};
 

@@ -175,6 +175,44 @@ TEST(Model, ConfigureCutsCountsToTheCapacities)
     EXPECT_EQ(model->numDofs, 0);
 }
 
+// A DOF code outside 0..5 would index past the six-entry pose vectors and the
+// three Euler axes in every later step: such a list is refused whole.
+class ConfigureRefusesDofCodes : public ::testing::TestWithParam<std::vector<int32_t>> {};
+
+TEST_P(ConfigureRefusesDofCodes, LeavesAConfiguredModelAsItWas)
+{
+    ModelPtr model(kinCreate());
+    const int32_t types[3] = {0, 3, 0};
+    const int32_t goodDofs[2] = {2, 5};
+    kinConfigure(model.get(), 3, types, 3, 0, 3, 2, goodDofs);
+    model->sensorActive[0][1] = 0;
+    const auto before = std::make_unique<KinModel>(*model);
+    const std::vector<int32_t>& codes = GetParam();
+    const int32_t otherTypes[2] = {1, 1};
+    kinConfigure(model.get(), 2, otherTypes, 0, 0, 0, static_cast<int>(codes.size()), codes.data());
+    EXPECT_TRUE(sameRecord(model.get(), before.get()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, ConfigureRefusesDofCodes,
+                         ::testing::Values(std::vector<int32_t>{6}, std::vector<int32_t>{-1},
+                                           std::vector<int32_t>{0, 1, 2, 3, 4, 99},
+                                           std::vector<int32_t>{3, -2147483647 - 1}));
+
+TEST(Model, ConfigureRefusesMissingArraysButTakesEmptyLists)
+{
+    ModelPtr model(kinCreate());
+    const int32_t types[1] = {0};
+    const int32_t dofs[1] = {2};
+    kinConfigure(model.get(), 1, types, 0, 0, 0, 1, dofs);
+    const auto before = std::make_unique<KinModel>(*model);
+    kinConfigure(model.get(), 1, nullptr, 0, 0, 0, 1, dofs);
+    kinConfigure(model.get(), 1, types, 0, 0, 0, 1, nullptr);
+    EXPECT_TRUE(sameRecord(model.get(), before.get()));
+    kinConfigure(model.get(), 0, nullptr, 0, 0, 0, 0, nullptr);
+    EXPECT_EQ(model->numActuators, 0);
+    EXPECT_EQ(model->numDofs, 0);
+}
+
 TEST(Model, SimpleSettersStoreTheirValue)
 {
     ModelPtr model(kinCreate());
