@@ -70,6 +70,11 @@ struct KinModel {
     double accelMatrix[MAX_ACTUATORS][MAX_ACTUATORS];       // a x d
     double accelPinv[MAX_ACTUATORS][MAX_ACTUATORS];         // d x a
     double accelReference[MAX_ACTUATORS];
+    // DOF sets whose accelerometer map is not accelMatrix behind a rotation of
+    // the translations (see accelerometers.cpp): the map at the pose last
+    // evaluated and its pseudo-inverse, made by kinAccelsToDof.
+    double accelMatrixAtPose[MAX_ACTUATORS][MAX_ACTUATORS];  // a x d
+    double accelPinvAtPose[MAX_ACTUATORS][MAX_ACTUATORS];    // d x a
     double forceDistMatrix[MAX_ACTUATORS][MAX_ACTUATORS];   // n x d
     double forceMatrix[MAX_ACTUATORS][MAX_ACTUATORS];       // d x n
 
@@ -160,6 +165,15 @@ void kinDofEulerToBodyRates(const KinModel* model, const double* in, double* out
 void kinDofBodyToEulerRates(const KinModel* model, const double* in, double* out);
 void kinDofBodyToEulerAccel(const KinModel* model, const double* acc, const double* rates, double* out);
 void kinDofEulerToBodyAccel(const KinModel* model, const double* acc, const double* rates, double* out);
+// A table without some rotational DOF holds that angle at zero; it still turns
+// about the missing axis while two others move (roll and pitch tilt the yaw
+// axis). The compact body rates and accelerations are the components about the
+// axes in use, and the body-to-Euler conversions invert that. These two give
+// the angular velocity, and the angular acceleration, about all three table
+// axes from the compact body rates (and accelerations); with all three
+// rotational DOFs in use they only expand the compact vector.
+void kinDofBodyRatesToAxes(const KinModel* model, const double* rates, double axes[3]);
+void kinDofBodyAccelToAxes(const KinModel* model, const double* acc, const double* rates, double axes[3]);
 
 // ---- Actuator geometry (geometry.cpp) ----
 void kinActuatorGeometry(KinModel* model, const double* pose, double* lengths);
