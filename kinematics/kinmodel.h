@@ -61,6 +61,11 @@ struct KinModel {
     double actuatorMin[4][MAX_ACTUATORS];
     double dofMax[4][MAX_DOFS];
     double dofMin[4][MAX_DOFS];
+    // 1 where the range search bracketed a limit, 0 where it found none (the
+    // range then reads 0.0): no crossing within its probes, or a DOF that no
+    // sensor value of the kind depends on, or a kind without limits.
+    int32_t dofMaxFound[4][MAX_DOFS];
+    int32_t dofMinFound[4][MAX_DOFS];
 
     // Transform matrices
     double jacobian[MAX_ACTUATORS][MAX_ACTUATORS];          // n x d
@@ -221,10 +226,17 @@ void kinDistributeForces(KinModel* model, const double* dofForces, double* actua
 void kinDofToActuatorForces(KinModel* model, const double* dofForces, double* actuatorForces);
 
 // ---- DOF range search (dof_ranges.cpp) ----
+// foundMin, foundMax and found receive 1 per DOF where a limit was bracketed,
+// else 0; each may be null.
 void kinDofRanges(KinModel* model, KinSensorMap map, const double* sizing, int count,
-                  const double* lower, const double* upper, double* dofMin, double* dofMax);
+                  const double* lower, const double* upper, double* dofMin, double* dofMax,
+                  int32_t* foundMin, int32_t* foundMax);
 void kinProbeDofLimit(KinModel* model, KinSensorMap map, double* probe, double direction, int count,
-                      const double* lower, const double* upper, const double* steps, double* result);
+                      const double* lower, const double* upper, const double* steps, double* result,
+                      int32_t* found);
+// Whether kinPrepare's range search found the DOF's limit of that kind in that
+// direction (kinGetMaximum/kinGetMinimum of space 1 read 0.0 where it did not).
+bool kinDofRangeFound(const KinModel* model, int kind, int index, bool maximum);
 
 // ---- Preparation (prepare.cpp) ----
 // The first steps of preparation, also callable on their own:
