@@ -31,7 +31,8 @@ bool insideLimits(const double* values, int count, const double* lower, const do
 } // namespace
 
 void kinProbeDofLimit(KinModel* model, KinSensorMap map, double* probe, double direction, int count,
-                      const double* lower, const double* upper, const double* steps, double* result)
+                      const double* lower, const double* upper, const double* steps, double* result,
+                      int32_t* found)
 {
     // The force map reads this buffer as the forces of its previous call, so
     // it is cleared once per DOF and carried over between the probes of a DOF.
@@ -82,12 +83,17 @@ void kinProbeDofLimit(KinModel* model, KinSensorMap map, double* probe, double d
         } else {
             result[k] = 0.0;
         }
+        // A step of 0 keeps every probe at the zero vector, where a kind
+        // without limits (0 and 0) counts as outside: no limit was seen.
+        if (found != nullptr) {
+            found[k] = bracketed && step != 0.0 ? 1 : 0;
+        }
         probe[k] = 0.0;
     }
 }
 
 void kinDofRanges(KinModel* model, KinSensorMap map, const double* sizing, int count, const double* lower,
-                  const double* upper, double* dofMin, double* dofMax)
+                  const double* upper, double* dofMin, double* dofMax, int32_t* foundMin, int32_t* foundMax)
 {
     const int d = model->numDofs;
     double steps[MAX_DOFS];
@@ -108,10 +114,18 @@ void kinDofRanges(KinModel* model, KinSensorMap map, const double* sizing, int c
     for (double& p : probe) {
         p = 0.0;
     }
-    kinProbeDofLimit(model, map, probe, 1.0, count, lower, upper, steps, dofMax);
+    kinProbeDofLimit(model, map, probe, 1.0, count, lower, upper, steps, dofMax, foundMax);
 
     for (double& p : probe) {
         p = 0.0;
     }
-    kinProbeDofLimit(model, map, probe, -1.0, count, lower, upper, steps, dofMin);
+    kinProbeDofLimit(model, map, probe, -1.0, count, lower, upper, steps, dofMin, foundMin);
+}
+
+bool kinDofRangeFound(const KinModel* model, int kind, int index, bool maximum)
+{
+    if (kind < 0 || kind > 3 || index < 0 || index >= MAX_DOFS) {
+        return false;
+    }
+    return (maximum ? model->dofMaxFound[kind][index] : model->dofMinFound[kind][index]) != 0;
 }

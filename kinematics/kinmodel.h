@@ -129,6 +129,11 @@ struct KinModel {
     double actuatorMin[4][MAX_ACTUATORS];
     double dofMax[4][MAX_DOFS];
     double dofMin[4][MAX_DOFS];
+    // 1 where the range search bracketed a limit, 0 where it found none (the
+    // range then reads 0.0): no crossing within its probes, or a DOF that no
+    // sensor value of the kind depends on, or a kind without limits.
+    int32_t dofMaxFound[4][MAX_DOFS];
+    int32_t dofMinFound[4][MAX_DOFS];
 
     // Transform matrices
     double jacobian[MAX_ACTUATORS][MAX_ACTUATORS];          // n x d
@@ -138,6 +143,11 @@ struct KinModel {
     double accelMatrix[MAX_ACTUATORS][MAX_ACTUATORS];       // a x d
     double accelPinv[MAX_ACTUATORS][MAX_ACTUATORS];         // d x a
     double accelReference[MAX_ACTUATORS];
+    // DOF sets whose accelerometer map is not accelMatrix behind a rotation of
+    // the translations (see accelerometers.cpp): the map at the pose last
+    // evaluated and its pseudo-inverse, made by kinAccelsToDof.
+    double accelMatrixAtPose[MAX_ACTUATORS][MAX_ACTUATORS];  // a x d
+    double accelPinvAtPose[MAX_ACTUATORS][MAX_ACTUATORS];    // d x a
     double forceDistMatrix[MAX_ACTUATORS][MAX_ACTUATORS];   // n x d
     double forceMatrix[MAX_ACTUATORS][MAX_ACTUATORS];       // d x n
 
@@ -244,6 +254,15 @@ void kinDofEulerToBodyRates(const KinModel* model, const double* in, double* out
 void kinDofBodyToEulerRates(const KinModel* model, const double* in, double* out);
 void kinDofBodyToEulerAccel(const KinModel* model, const double* acc, const double* rates, double* out);
 void kinDofEulerToBodyAccel(const KinModel* model, const double* acc, const double* rates, double* out);
+// A table without some rotational DOF holds that angle at zero; it still turns
+// about the missing axis while two others move (roll and pitch tilt the yaw
+// axis). The compact body rates and accelerations are the components about the
+// axes in use, and the body-to-Euler conversions invert that. These two give
+// the angular velocity, and the angular acceleration, about all three table
+// axes from the compact body rates (and accelerations); with all three
+// rotational DOFs in use they only expand the compact vector.
+void kinDofBodyRatesToAxes(const KinModel* model, const double* rates, double axes[3]);
+void kinDofBodyAccelToAxes(const KinModel* model, const double* acc, const double* rates, double axes[3]);
 
 // ---- Actuator geometry (geometry.cpp) ----
 void kinActuatorGeometry(KinModel* model, const double* pose, double* lengths);
@@ -291,10 +310,17 @@ void kinDistributeForces(KinModel* model, const double* dofForces, double* actua
 void kinDofToActuatorForces(KinModel* model, const double* dofForces, double* actuatorForces);
 
 // ---- DOF range search (dof_ranges.cpp) ----
+// foundMin, foundMax and found receive 1 per DOF where a limit was bracketed,
+// else 0; each may be null.
 void kinDofRanges(KinModel* model, KinSensorMap map, const double* sizing, int count,
-                  const double* lower, const double* upper, double* dofMin, double* dofMax);
+                  const double* lower, const double* upper, double* dofMin, double* dofMax,
+                  int32_t* foundMin, int32_t* foundMax);
 void kinProbeDofLimit(KinModel* model, KinSensorMap map, double* probe, double direction, int count,
-                      const double* lower, const double* upper, const double* steps, double* result);
+                      const double* lower, const double* upper, const double* steps, double* result,
+                      int32_t* found);
+// Whether kinPrepare's range search found the DOF's limit of that kind in that
+// direction (kinGetMaximum/kinGetMinimum of space 1 read 0.0 where it did not).
+bool kinDofRangeFound(const KinModel* model, int kind, int index, bool maximum);
 
 // ---- Preparation (prepare.cpp) ----
 // The first steps of preparation, also callable on their own. Each changes

@@ -93,8 +93,72 @@ void compactRotational(const KinModel* model, const double axes[3], double* comp
     }
 }
 
+// A table without some rotational DOF holds that angle at zero, so its Euler
+// rate is zero too; the table's angular velocity is the full conversion
+// w = E⁻¹·e of the Euler rates with the missing ones zero. Its components
+// about the axes in use, the compact body rates, are b = K·e with K the rows
+// and columns of E⁻¹ that belong to the DOFs; the component about a missing
+// axis is not free but follows from b through e. Going from body rates to
+// Euler rates therefore inverts K: with all three axes in use K⁻¹ is E, with
+// fewer it is not E's block (roll and pitch: b_pitch = cos(roll)·pitch rate,
+// where E's block would give cos(roll)·b_pitch again).
+//
+// K for the model's rotational DOFs at the stored attitude, nR x nR.
+void compactEulerToBody(const KinModel* model, double k[3][3])
+{
+    double full[3][3];
+    eulerRateMatrix(model, false, full);
+    const int nR = model->numRotDofs;
+    for (int r = 0; r < nR; ++r) {
+        for (int c = 0; c < nR; ++c) {
+            k[r][c] = full[model->rotDofCodes[r] - 3][model->rotDofCodes[c] - 3];
+        }
+    }
+}
+
+// x = K⁻¹·rhs for one or two rotational DOFs (nothing for none); rhs may
+// alias x. K is singular where the DOFs' axes cannot carry the motion: at
+// roll ±90° for roll and yaw, at pitch ±90° with yaw as with all three.
+void solveCompact(const KinModel* model, const double* rhs, double* x)
+{
+    double k[3][3];
+    compactEulerToBody(model, k);
+    if (model->numRotDofs == 1) {
+        x[0] = rhs[0] / k[0][0];
+    } else if (model->numRotDofs == 2) {
+        const double det = k[0][0] * k[1][1] - k[0][1] * k[1][0];
+        const double r0 = rhs[0], r1 = rhs[1];
+        x[0] = (k[1][1] * r0 - k[0][1] * r1) / det;
+        x[1] = (k[0][0] * r1 - k[1][0] * r0) / det;
+    }
+}
+
+bool allRotationsInUse(const KinModel* model) { return model->numRotDofs == 3; }
+
+// The compact Euler accelerations of a body angular acceleration given by its
+// components about the axes in use: the body acceleration is
+// E⁻¹·(Euler accelerations) + c(Euler rates) about all three axes, so its
+// compact part is K·(compact Euler accelerations) + c's compact part.
+void partialBodyToEulerAccel(const KinModel* model, const double* acc, const double eulerRates[3], double* out)
+{
+    const double none[3] = {0.0, 0.0, 0.0};
+    double quadratic[3];
+    double compactQuadratic[3];
+    convertAccel(model, false, none, eulerRates, quadratic);
+    compactRotational(model, quadratic, compactQuadratic);
+    double rhs[3];
+    for (int k = 0; k < model->numRotDofs; ++k) {
+        rhs[k] = acc[k] - compactQuadratic[k];
+    }
+    solveCompact(model, rhs, out);
+}
+
 void dofRates(const KinModel* model, bool bodyToEuler, const double* in, double* out)
 {
+    if (bodyToEuler && !allRotationsInUse(model)) {
+        solveCompact(model, in, out);
+        return;
+    }
     double v[3];
     double result[3];
     expandRotational(model, in, v);
@@ -107,8 +171,12 @@ void dofAccel(const KinModel* model, bool bodyToEuler, const double* acc, const 
     double a[3];
     double e[3];
     double result[3];
-    expandRotational(model, acc, a);
     expandRotational(model, rates, e);
+    if (bodyToEuler && !allRotationsInUse(model)) {
+        partialBodyToEulerAccel(model, acc, e, out);
+        return;
+    }
+    expandRotational(model, acc, a);
     convertAccel(model, bodyToEuler, a, e, result);
     compactRotational(model, result, out);
 }
@@ -181,4 +249,34 @@ void kinDofBodyToEulerAccel(const KinModel* model, const double* acc, const doub
 void kinDofEulerToBodyAccel(const KinModel* model, const double* acc, const double* rates, double* out)
 {
     dofAccel(model, false, acc, rates, out);
+}
+
+void kinDofBodyRatesToAxes(const KinModel* model, const double* rates, double axes[3])
+{
+    if (allRotationsInUse(model)) {
+        expandRotational(model, rates, axes);
+        return;
+    }
+    double euler[3] = {0.0, 0.0, 0.0};
+    double eulerAxes[3];
+    solveCompact(model, rates, euler);
+    expandRotational(model, euler, eulerAxes);
+    applyEulerRateMatrix(model, false, eulerAxes, axes);
+}
+
+void kinDofBodyAccelToAxes(const KinModel* model, const double* acc, const double* rates, double axes[3])
+{
+    if (allRotationsInUse(model)) {
+        expandRotational(model, acc, axes);
+        return;
+    }
+    double euler[3] = {0.0, 0.0, 0.0};
+    double eulerAxes[3];
+    solveCompact(model, rates, euler);
+    expandRotational(model, euler, eulerAxes);
+    double eulerAccel[3];
+    double eulerAccelAxes[3];
+    partialBodyToEulerAccel(model, acc, eulerAxes, eulerAccel);
+    expandRotational(model, eulerAccel, eulerAccelAxes);
+    convertAccel(model, false, eulerAccelAxes, eulerAxes, axes);
 }

@@ -15,11 +15,11 @@ namespace {
 
 typedef void (*RateConversion)(const KinModel* model, const double* in, double* out);
 
-// The block of an Euler-rate matrix (E or its inverse, at the stored attitude)
-// that belongs to the model's rotational DOFs: selected[k][j] is the effect of
-// rotational DOF j on rotational DOF k. The matrix and the choice of rows and
-// columns live in the rate conversions; column j is the conversion of a unit
-// rate on DOF j (the axes not in use are zero there and add nothing).
+// The matrix of a compact rate conversion at the stored attitude:
+// selected[k][j] is the effect of rotational DOF j on rotational DOF k,
+// column j being the conversion of a unit rate on DOF j. The conversions own
+// the mechanics: Euler to body is the DOFs' block of E⁻¹, body to Euler its
+// inverse (E's block only when all three rotations are DOFs).
 void selectedRateMatrix(const KinModel* model, RateConversion convert, double selected[3][3])
 {
     const int nR = model->numRotDofs;
@@ -98,7 +98,7 @@ void kinBuildVelocityMatrix(KinModel* model)
         }
     }
 
-    // Euler rates = E * body rates, so dL/d(body) = dL/d(Euler) * E.
+    // Euler rates = (body to Euler) * body rates, so dL/d(body) = dL/d(Euler) * (body to Euler).
     double sel[3][3];
     selectedRateMatrix(model, kinDofBodyToEulerRates, sel);
 
@@ -130,7 +130,7 @@ void kinBuildDofVelocityMatrix(KinModel* model)
         }
     }
 
-    // The pseudo-inverse yields Euler rates; body rates = E^-1 * Euler rates.
+    // The pseudo-inverse yields Euler rates; compact body rates = (E^-1's block) * Euler rates.
     double sel[3][3];
     selectedRateMatrix(model, kinDofEulerToBodyRates, sel);
 

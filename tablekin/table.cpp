@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string>
 
@@ -95,9 +96,14 @@ void requireSensors(int count, const char* what)
 
 void fillRange(const KinModel* model, int kind, DofRange& range)
 {
+    // A limit the search did not find is NaN, not 0 (which would read as
+    // "cannot move"); sfhost ranges prints it as none / null.
+    const double none = std::numeric_limits<double>::quiet_NaN();
     for (int k = 0; k < model->numDofs; ++k) {
-        range.minimum.push_back(kinGetMinimum(model, KIN_SPACE_DOFS, kind, k));
-        range.maximum.push_back(kinGetMaximum(model, KIN_SPACE_DOFS, kind, k));
+        range.minimum.push_back(kinDofRangeFound(model, kind, k, false) ? kinGetMinimum(model, KIN_SPACE_DOFS, kind, k)
+                                                                        : none);
+        range.maximum.push_back(kinDofRangeFound(model, kind, k, true) ? kinGetMaximum(model, KIN_SPACE_DOFS, kind, k)
+                                                                       : none);
     }
 }
 

@@ -114,8 +114,9 @@ struct DofRange {
 };
 
 // The table's DOF envelope: each DOF moving alone from the zero pose until
-// the first actuator limit of its kind (zeros for a kind the parameters do
-// not limit). The numbers of `sfhost ranges`.
+// the first actuator limit of its kind; NaN where the search found no limit
+// (a kind the parameters do not limit, or a direction no limit stops). The
+// numbers of `sfhost ranges`, whose "none" / null is NaN here.
 struct DofRanges {
     DofRange displacement;
     DofRange velocity;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "blocks/common/block_params.h"
+#include "blocks/common/setup_checks.h"
 #include "commands.h"
 #include "errors.h"
 #include "kinematics/kinmodel.h"
@@ -38,6 +39,21 @@ constexpr int kDofSpace = 1;  // kinGetMaximum/kinGetMinimum space of the DOF ra
 
 const char* dofName(int code) { return code >= 0 && code < 6 ? kDofNames[static_cast<std::size_t>(code)] : "?"; }
 
+// One end of a range: the limit the search found, or none (JSON null) where it
+// found no limit, whose stored 0.0 would read as "cannot move".
+nlohmann::ordered_json rangeEnd(const KinModel* model, int kind, int dof, bool maximum) {
+    if (!kinDofRangeFound(model, kind, dof, maximum)) return nullptr;
+    return maximum ? kinGetMaximum(model, kDofSpace, kind, dof) : kinGetMinimum(model, kDofSpace, kind, dof);
+}
+
+void printRangeEnd(const KinModel* model, int kind, int dof, bool maximum) {
+    if (!kinDofRangeFound(model, kind, dof, maximum)) {
+        print(" %12s", "none");
+        return;
+    }
+    print(" %12.6g", maximum ? kinGetMaximum(model, kDofSpace, kind, dof) : kinGetMinimum(model, kDofSpace, kind, dof));
+}
+
 }  // namespace
 
 int runRanges(const CommandLine& cl) {
@@ -55,8 +71,8 @@ int runRanges(const CommandLine& cl) {
             nlohmann::ordered_json dof;
             dof["dof"] = dofName(model->dofCodes[j]);
             for (int k = 0; k < 4; ++k)
-                dof[kKindNames[static_cast<std::size_t>(k)]] = {{"min", kinGetMinimum(model.get(), kDofSpace, k, j)},
-                                                                {"max", kinGetMaximum(model.get(), kDofSpace, k, j)}};
+                dof[kKindNames[static_cast<std::size_t>(k)]] = {{"min", rangeEnd(model.get(), k, j, false)},
+                                                                {"max", rangeEnd(model.get(), k, j, true)}};
             out["dofs"].push_back(dof);
         }
         std::cout << out.dump(2) << '\n';
@@ -71,14 +87,17 @@ int runRanges(const CommandLine& cl) {
     std::cout << '\n';
     for (int j = 0; j < d; ++j) {
         print("%-6s", dofName(model->dofCodes[j]));
-        for (int k = 0; k < 4; ++k)
-            print("  %12.6g %12.6g", kinGetMinimum(model.get(), kDofSpace, k, j),
-                        kinGetMaximum(model.get(), kDofSpace, k, j));
+        for (int k = 0; k < 4; ++k) {
+            print(" ");
+            printRangeEnd(model.get(), k, j, false);
+            printRangeEnd(model.get(), k, j, true);
+        }
         std::cout << '\n';
     }
-    print("\nEach DOF moves alone from the zero pose until the first limit of its kind; a kind\n"
-          "whose limits the parameters do not set shows zeros. Rotational DOFs are in the\n"
-          "units the canonicalUnits factors convert from.\n");
+    std::cout << "\nEach DOF moves alone from the zero pose until the first limit of its kind; none\n"
+                 "where the search finds no limit (a kind whose limits the parameters do not set,\n"
+                 "a DOF no actuator depends on, or no limit within its probes). Rotational DOFs are\n"
+                 "in the units the canonicalUnits factors convert from.\n";
     return 0;
 }
 

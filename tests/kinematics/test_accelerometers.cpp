@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -122,29 +123,52 @@ TEST(AccelCentripetal, YawRateOnARadialAccelerometer)
     EXPECT_DOUBLE_EQ(reading[0], -4.5);
 }
 
-TEST(AccelCentripetal, MatchesOmegaCrossOmegaCrossR)
+// The rate-dependent part of each reading at the level table: the
+// centripetal term of the angular velocity, and with two rotations also the
+// angular acceleration the rates cause about the missing axis. Rolling while
+// yawing tilts the yaw axis towards the table's y axis (ω_y = sin(roll)·yaw
+// rate), so its rate of change, roll rate · yaw rate, acts about y.
+struct RateCase {
+    const char* name;
+    std::vector<int32_t> dofs;
+    std::vector<double> rates;   // compact body rates
+    Vec omega;                   // angular velocity about the table axes
+    Vec alpha;                   // angular acceleration from the rates alone
+};
+
+class AccelRateTerms : public ::testing::TestWithParam<RateCase> {};
+
+TEST_P(AccelRateTerms, MatchRigidBodyAccelerationOfTheRates)
 {
+    const RateCase& c = GetParam();
     const std::vector<Accelerometer> accels = {
         {{0.3, -0.7, 0.2}, {0.6, 0.0, 0.8}},
         {{-1.1, 0.4, 0.9}, {0.0, 1.0, 0.0}},
         {{0.5, 0.5, -0.5}, {2.0, -1.0, 0.5}},
     };
-    // Rotational DOFs given in the order roll, yaw (pitch unused).
-    Model m = accelModel({0, 1, 2, 3, 5}, accels);
-    const double rates[2] = {0.4, -1.3};
-    kinAccelCentripetal(m.get(), rates);
-    const Vec omega = {0.4, 0.0, -1.3};
+    Model m = accelModel(c.dofs, accels);
+    kinAccelCentripetal(m.get(), c.rates.data());
     for (size_t i = 0; i < accels.size(); ++i) {
-        const Vec centripetal = cross(omega, cross(omega, accels[i].location));
-        EXPECT_NEAR(m->accelReference[i], dot(accels[i].orientation, centripetal), 1e-14) << i;
+        const Vec r = accels[i].location;
+        const Vec centripetal = cross(c.omega, cross(c.omega, r));
+        const Vec turning = cross(c.alpha, r);
+        const Vec total = {centripetal[0] + turning[0], centripetal[1] + turning[1], centripetal[2] + turning[2]};
+        EXPECT_NEAR(m->accelReference[i], dot(accels[i].orientation, total), 1e-14) << c.name << " " << i;
     }
 
-    const double zero[2] = {0.0, 0.0};
-    kinAccelCentripetal(m.get(), zero);
+    const std::vector<double> zero(c.rates.size(), 0.0);
+    kinAccelCentripetal(m.get(), zero.data());
     for (size_t i = 0; i < accels.size(); ++i) {
         EXPECT_EQ(m->accelReference[i], 0.0);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    DofSets, AccelRateTerms,
+    ::testing::Values(RateCase{"all_six", {0, 1, 2, 3, 4, 5}, {0.4, 0.0, -1.3}, {0.4, 0.0, -1.3}, {0.0, 0.0, 0.0}},
+                      RateCase{"yaw_roll", {0, 1, 2, 5, 3}, {-1.3, 0.4}, {0.4, 0.0, -1.3}, {0.0, -0.52, 0.0}},
+                      RateCase{"roll_pitch", {2, 3, 4}, {0.5, 0.8}, {0.5, 0.8, 0.0}, {0.0, 0.0, -0.4}}),
+    [](const ::testing::TestParamInfo<RateCase>& info) { return std::string(info.param.name); });
 
 // Six accelerometers that observe all six DOFs: a 3 x 3 table of lever arms.
 const std::vector<Accelerometer> kSixAccels = {

@@ -184,3 +184,76 @@ TEST(CrankConstants, RightAngledCrankExample)
 }
 
 }  // namespace
+
+namespace {
+
+// The guide's single bell crank (mm), heave only, with a ±50 mm stroke that
+// the crank never reaches: going down its displacement turns back near
+// z = −120 mm (the crank angle stops following z), going up the head pivot
+// leaves the crank's reach near z = 32 mm. The range search must stop at those
+// points, not run on to where the returning displacement crosses a limit.
+ModelPtr guideCrank()
+{
+    ModelPtr m(kinCreate());
+    const int32_t types[1] = {4};
+    const int32_t dofs[1] = {2};
+    kinConfigure(m.get(), 1, types, 0, 0, 0, 1, dofs);
+    const Vec points[5] = {{150, 0, 400}, {390, 0, 20}, {300, 0, 200}, {390, 0, 200}, {300, 0, 290}};
+    for (int set = 0; set < 5; ++set) setPoint(m.get(), set, 0, points[set]);
+    kinSetCoordinateSystem(m.get(), 2, 400.0);
+    for (int kind = 0; kind < 4; ++kind) {
+        kinSetCanonicalUnit(m.get(), kind, 0, 1.0);
+        kinSetCanonicalUnit(m.get(), kind, 1, 1.0);
+    }
+    kinSetMaximum(m.get(), 0, 0, 0, 50.0);
+    kinSetMinimum(m.get(), 0, 0, 0, -50.0);
+    const double zero[1] = {0.0};
+    kinPrepare(m.get(), zero);
+    return m;
+}
+
+double crankDisplacement(KinModel* m, double z, bool* inReach)
+{
+    const double pose[1] = {z};
+    double l[1];
+    kinActuatorDisplacements(m, pose, l);
+    const double a = m->crankCoefA[0], b = m->crankCoefB[0], c = m->crankCoefC[0];
+    *inReach = b * b + a * a - c * c >= 0.0;
+    return l[0];
+}
+
+}  // namespace
+
+TEST(CrankRanges, SearchStopsWhereTheCrankStopsDrivingTheTable)
+{
+    ModelPtr m = guideCrank();
+    ASSERT_TRUE(kinDofRangeFound(m.get(), 0, 0, true));
+    ASSERT_TRUE(kinDofRangeFound(m.get(), 0, 0, false));
+    const double lo = kinGetMinimum(m.get(), 1, 0, 0);
+    const double hi = kinGetMaximum(m.get(), 1, 0, 0);
+
+    // Independent scan in 0.01 mm steps: going down, the displacement falls
+    // to a minimum and rises again; going up, the pivot stays in reach up to
+    // some z. Both lie well inside the ±50 mm stroke of the actuator.
+    bool inReach = true;
+    double turn = 0.0;
+    double smallest = crankDisplacement(m.get(), 0.0, &inReach);
+    for (double z = 0.0; z > -300.0; z -= 0.01) {
+        const double l = crankDisplacement(m.get(), z, &inReach);
+        if (l < smallest) {
+            smallest = l;
+            turn = z;
+        }
+    }
+    double reach = 0.0;
+    for (double z = 0.0; z < 300.0; z += 0.01) {
+        crankDisplacement(m.get(), z, &inReach);
+        if (!inReach) break;
+        reach = z;
+    }
+    ASSERT_LT(turn, -50.0);
+    ASSERT_GT(smallest, -50.0);
+    ASSERT_GT(reach, 10.0);
+    EXPECT_NEAR(lo, turn, 0.5);
+    EXPECT_NEAR(hi, reach, 0.5);
+}

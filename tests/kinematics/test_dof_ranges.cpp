@@ -55,7 +55,7 @@ TEST(DofRanges, LinearSensorGivesExactUpperAndInnerLowerEnd)
     const double upper[1] = {1.0};
     double dmin[MAX_DOFS] = {};
     double dmax[MAX_DOFS] = {};
-    kinDofRanges(m.get(), twiceX, &s.m[0][0], 1, lower, upper, dmin, dmax);
+    kinDofRanges(m.get(), twiceX, &s.m[0][0], 1, lower, upper, dmin, dmax, nullptr, nullptr);
 
     // Step 0.25 * 0.5 = 0.125: the fourth probe, 0.5, reads exactly 1.0 and is
     // outside (strict test), and no midpoint below 0.5 is outside.
@@ -70,6 +70,7 @@ struct ProbeCase {
     double limit;    // the limit is first reached at probe number `limit`
     double expectMax;
     double expectMin;
+    int32_t expectFound;   // in both directions
 };
 
 class DofRangeProbeCount : public ::testing::TestWithParam<ProbeCase> {};
@@ -84,18 +85,22 @@ TEST_P(DofRangeProbeCount, LimitIsFoundUpToTheTwentiethProbe)
     const double upper[2] = {c.limit, 1.0};
     double dmin[MAX_DOFS] = {};
     double dmax[MAX_DOFS] = {};
-    kinDofRanges(m.get(), identityWithSizer, &s.m[0][0], 2, lower, upper, dmin, dmax);
+    int32_t foundMin[MAX_DOFS] = {-1};
+    int32_t foundMax[MAX_DOFS] = {-1};
+    kinDofRanges(m.get(), identityWithSizer, &s.m[0][0], 2, lower, upper, dmin, dmax, foundMin, foundMax);
     EXPECT_EQ(dmax[0], c.expectMax);
     EXPECT_EQ(dmin[0], c.expectMin);
+    EXPECT_EQ(foundMax[0], c.expectFound);
+    EXPECT_EQ(foundMin[0], c.expectFound);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Boundaries, DofRangeProbeCount,
-    ::testing::Values(ProbeCase{1.0, 1.0, -1.0 + kBisectionWidth},      // first probe already outside
-                      ProbeCase{4.0, 4.0, -4.0 + kBisectionWidth},
-                      ProbeCase{20.0, 20.0, -20.0 + kBisectionWidth},   // 20th probe: found
-                      ProbeCase{21.0, 0.0, 0.0},                        // 21st probe: given up
-                      ProbeCase{22.0, 0.0, 0.0}),                       // never reached
+    ::testing::Values(ProbeCase{1.0, 1.0, -1.0 + kBisectionWidth, 1},      // first probe already outside
+                      ProbeCase{4.0, 4.0, -4.0 + kBisectionWidth, 1},
+                      ProbeCase{20.0, 20.0, -20.0 + kBisectionWidth, 1},   // 20th probe: found
+                      ProbeCase{21.0, 0.0, 0.0, 0},                        // 21st probe: given up
+                      ProbeCase{22.0, 0.0, 0.0, 0}),                       // never reached
     [](const ::testing::TestParamInfo<ProbeCase>& info) {
         return "LimitAtProbe" + std::to_string(static_cast<int>(info.param.limit));
     });
@@ -112,7 +117,7 @@ TEST(DofRanges, AsymmetricLimitsSizeTheStepFromTheLargerSide)
     const double upper[1] = {3.0};
     double dmin[MAX_DOFS] = {};
     double dmax[MAX_DOFS] = {};
-    kinDofRanges(m.get(), plainX, &s.m[0][0], 1, lower, upper, dmin, dmax);
+    kinDofRanges(m.get(), plainX, &s.m[0][0], 1, lower, upper, dmin, dmax, nullptr, nullptr);
 
     // Step 0.25 * 3 = 0.75: probes 0.75, 1.5, 2.25, 3.0 (outside, exact).
     EXPECT_EQ(dmax[0], 3.0);
@@ -140,11 +145,18 @@ TEST(DofRanges, UnlimitedDofGivesZeroAndTheNextStartsFromZero)
     const double upper[2] = {1.0, 1.0};
     double dmin[MAX_DOFS] = {};
     double dmax[MAX_DOFS] = {};
-    kinDofRanges(m.get(), unlimitedThenLimited, &s.m[0][0], 2, lower, upper, dmin, dmax);
+    int32_t foundMin[MAX_DOFS] = {};
+    int32_t foundMax[MAX_DOFS] = {};
+    kinDofRanges(m.get(), unlimitedThenLimited, &s.m[0][0], 2, lower, upper, dmin, dmax, foundMin, foundMax);
     EXPECT_EQ(dmax[0], 0.0);
     EXPECT_EQ(dmin[0], 0.0);
     EXPECT_EQ(dmax[1], 1.0);
     EXPECT_EQ(dmin[1], -1.0 + 0.25 * kBisectionWidth);
+    // A 0 that is "no limit" is told apart from a limit at 0.
+    EXPECT_EQ(foundMax[0], 0);
+    EXPECT_EQ(foundMin[0], 0);
+    EXPECT_EQ(foundMax[1], 1);
+    EXPECT_EQ(foundMin[1], 1);
 }
 
 TEST(DofRanges, ZeroLimitsGiveZeroRanges)
@@ -157,10 +169,15 @@ TEST(DofRanges, ZeroLimitsGiveZeroRanges)
     const double upper[1] = {0.0};
     double dmin[MAX_DOFS] = {7.0, 7.0};
     double dmax[MAX_DOFS] = {7.0, 7.0};
-    kinDofRanges(m.get(), plainX, &s.m[0][0], 1, lower, upper, dmin, dmax);
+    int32_t foundMin[MAX_DOFS] = {1, 1};
+    int32_t foundMax[MAX_DOFS] = {1, 1};
+    kinDofRanges(m.get(), plainX, &s.m[0][0], 1, lower, upper, dmin, dmax, foundMin, foundMax);
     for (int k = 0; k < 2; ++k) {
         EXPECT_EQ(dmax[k], 0.0);
         EXPECT_EQ(dmin[k], 0.0);
+        // Limits never set bound nothing.
+        EXPECT_EQ(foundMax[k], 0);
+        EXPECT_EQ(foundMin[k], 0);
     }
 }
 
@@ -175,7 +192,7 @@ TEST(DofRanges, NanValuesDoNotCountAsOutside)
     const double upper[1] = {1.0};
     double dmin[MAX_DOFS] = {7.0};
     double dmax[MAX_DOFS] = {7.0};
-    kinDofRanges(m.get(), notANumber, &s.m[0][0], 1, lower, upper, dmin, dmax);
+    kinDofRanges(m.get(), notANumber, &s.m[0][0], 1, lower, upper, dmin, dmax, nullptr, nullptr);
     EXPECT_EQ(dmax[0], 0.0);
     EXPECT_EQ(dmin[0], 0.0);
 }
@@ -194,7 +211,7 @@ TEST(DofRanges, ValueBufferIsClearedPerDofAndCarriedBetweenProbes)
     const double upper[1] = {5.5};
     double dmin[MAX_DOFS] = {};
     double dmax[MAX_DOFS] = {};
-    kinDofRanges(m.get(), countCalls, &s.m[0][0], 1, lower, upper, dmin, dmax);
+    kinDofRanges(m.get(), countCalls, &s.m[0][0], 1, lower, upper, dmin, dmax, nullptr, nullptr);
 
     // Calls 1..5 read inside, call 6 (the sixth probe, at 6 * 5.5) is the
     // first outside; every bisection call then reads outside too, so the

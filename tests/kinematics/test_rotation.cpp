@@ -244,29 +244,52 @@ TEST(RateConversion, IdentityAtZeroAttitude)
 }
 
 // Models whose rotational DOFs are a subset, in a chosen order.
+// A table with a subset of the rotational DOFs holds the other angles at zero;
+// the attitude is (15, -25, 40) degrees on the axes in use.
 ModelPtr dofModel(const std::vector<int32_t>& codes)
 {
     ModelPtr model = attitudeModel(true);
     const int32_t types[1] = {0};
     kinConfigure(model.get(), 1, types, 0, 0, 0, static_cast<int>(codes.size()), codes.data());
-    const double angles[3] = {15.0, -25.0, 40.0};
+    const double attitude[3] = {15.0, -25.0, 40.0};
+    double angles[3] = {0.0, 0.0, 0.0};
+    for (int32_t c : codes) {
+        if (c >= 3) angles[c - 3] = attitude[c - 3];
+    }
     kinSetRotation(model.get(), angles);
     return model;
 }
 
-TEST(DofRateConversion, SingleYawDofIsTheYawComponent)
+// A single rotation turns the table about its own axis only: its body rate is
+// its Euler rate, both ways, whatever the angle.
+class SingleRotation : public ::testing::TestWithParam<int32_t> {};
+
+TEST_P(SingleRotation, BodyRateIsTheEulerRateAboutItsOwnAxis)
 {
-    ModelPtr model = dofModel({0, 5});
-    const double in[1] = {2.0};
-    double out[1];
-    kinDofBodyToEulerRates(model.get(), in, out);
-    const double w[3] = {0.0, 0.0, 2.0};
-    double full[3];
-    kinBodyToEulerRates(model.get(), w, full);
-    EXPECT_EQ(out[0], full[2]);
-    EXPECT_NE(out[0], 2.0);   // the attitude couples the axes
+    const int32_t code = GetParam();
+    ModelPtr model = dofModel({0, code});
+    const double rate[1] = {2.0};
+    double body[1];
+    double euler[1];
+    double axes[3];
+    kinDofEulerToBodyRates(model.get(), rate, body);
+    kinDofBodyToEulerRates(model.get(), rate, euler);
+    kinDofBodyRatesToAxes(model.get(), rate, axes);
+    EXPECT_NEAR(body[0], 2.0, 1e-15);
+    EXPECT_NEAR(euler[0], 2.0, 1e-15);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(axes[k], k == code - 3 ? 2.0 : 0.0, 1e-15) << "axis " << k;
+    }
 }
 
+INSTANTIATE_TEST_SUITE_P(Axes, SingleRotation, ::testing::Values(3, 4, 5));
+
+// Two rotations, given in the order yaw, roll (pitch held at zero). The table
+// then also turns about its pitch axis: the body rates are E⁻¹ of the Euler
+// rates with the pitch rate zero, and the compact body rates are their roll
+// and yaw components. The body-to-Euler conversions undo the Euler-to-body
+// ones (not E's block, which differs once roll tilts the yaw axis), and the
+// conversions may work in place.
 TEST(DofRateConversion, CompactVectorsFollowTheDofOrderAndMayAlias)
 {
     ModelPtr model = dofModel({2, 5, 3});   // rotational order: yaw, roll
@@ -277,27 +300,40 @@ TEST(DofRateConversion, CompactVectorsFollowTheDofOrderAndMayAlias)
     const double ratesAxes[3] = {35.0, 0.0, 20.0};
 
     double full[3];
-    double out[2];
+    double body[2];
     kinEulerToBodyRates(model.get(), axes, full);
-    kinDofEulerToBodyRates(model.get(), compact, out);
-    EXPECT_EQ(out[0], full[2]);
-    EXPECT_EQ(out[1], full[0]);
-    kinBodyToEulerRates(model.get(), axes, full);
-    kinDofBodyToEulerRates(model.get(), compact, out);
-    EXPECT_EQ(out[0], full[2]);
-    EXPECT_EQ(out[1], full[0]);
+    kinDofEulerToBodyRates(model.get(), compact, body);
+    EXPECT_EQ(body[0], full[2]);
+    EXPECT_EQ(body[1], full[0]);
+    EXPECT_GT(std::abs(full[1]), 0.1);   // the turn about the pitch axis
+    double whole[3];
+    kinDofBodyRatesToAxes(model.get(), body, whole);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(whole[k], full[k], 1e-15) << "axis " << k;
+    }
+    double back[2] = {body[0], body[1]};
+    kinDofBodyToEulerRates(model.get(), back, back);
+    EXPECT_NEAR(back[0], compact[0], 1e-15);
+    EXPECT_NEAR(back[1], compact[1], 1e-15);
 
+    // Accelerations, with the Euler rates ratesCompact and the body rates they give.
     kinEulerToBodyAccel(model.get(), axes, ratesAxes, full);
     double inPlace[2] = {compact[0], compact[1]};
     kinDofEulerToBodyAccel(model.get(), inPlace, ratesCompact, inPlace);
     EXPECT_EQ(inPlace[0], full[2]);
     EXPECT_EQ(inPlace[1], full[0]);
-
-    kinBodyToEulerAccel(model.get(), axes, ratesAxes, full);
+    double bodyRates[2];
+    kinDofEulerToBodyRates(model.get(), ratesCompact, bodyRates);
+    kinDofBodyAccelToAxes(model.get(), inPlace, bodyRates, whole);
+    const double scale = std::abs(full[0]) + std::abs(full[1]) + std::abs(full[2]);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(whole[k], full[k], 1e-14 * scale) << "axis " << k;
+    }
     double ratesInPlace[2] = {ratesCompact[0], ratesCompact[1]};
-    kinDofBodyToEulerAccel(model.get(), compact, ratesInPlace, ratesInPlace);
-    EXPECT_EQ(ratesInPlace[0], full[2]);
-    EXPECT_EQ(ratesInPlace[1], full[0]);
+    kinDofBodyToEulerAccel(model.get(), inPlace, ratesInPlace, ratesInPlace);
+    EXPECT_NEAR(ratesInPlace[0], compact[0], 1e-14 * scale);
+    EXPECT_NEAR(ratesInPlace[1], compact[1], 1e-14 * scale);
 }
+
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -59,22 +60,31 @@ TEST(VelocityMatrices, ZeroAttitudeOnlyRescalesTheRotationalPart)
     }
 }
 
-// The rotational DOFs in use pick rows and columns of the Euler-rate matrix;
-// pitch and yaw alone use its lower-right 2 x 2 block.
+// A table holds the angles it has no DOF for at zero, so their Euler rates
+// are zero and its body rates are E⁻¹ of the Euler rates of the DOFs in use.
+// The compact body rates are the components about the axes in use, b = K·e
+// with K the DOFs' block of E⁻¹. The sensor-to-DOF matrix gives b from the
+// pseudo-inverse's Euler rates (K·P); the DOF-to-actuator matrix must give the
+// Jacobian's actuator velocities from b (V·K = J), which for fewer than three
+// rotations is not J times E's block. With all three, K⁻¹ is E itself.
 class EulerBlockSelection : public ::testing::TestWithParam<std::vector<int32_t>> {};
 
-TEST_P(EulerBlockSelection, RotationalPartUsesTheBlockOfTheDofsInUse)
+TEST_P(EulerBlockSelection, RotationalPartTurnsEulerRatesIntoCompactBodyRates)
 {
     const std::vector<int32_t> rot = GetParam();
     std::vector<int32_t> codes = {0};
     codes.insert(codes.end(), rot.begin(), rot.end());
-    const double r = 0.3, p = 0.2, y = 0.1;
-    const double angles[3] = {r, p, y};
+    double angles[3] = {0.0, 0.0, 0.0};
+    const double attitude[3] = {0.3, 0.2, 0.1};
+    for (int32_t c : rot) {
+        angles[c - 3] = attitude[c - 3];
+    }
     ModelPtr m = handModel(codes, angles);
     kinBuildVelocityMatrix(m.get());
     kinBuildDofVelocityMatrix(m.get());
 
     // Body rates to Euler rates and back, full 3 x 3, indexed by axis.
+    const double r = angles[0], p = angles[1];
     const double cr = std::cos(r), sr = std::sin(r), cp = std::cos(p), sp = std::sin(p), tp = sp / cp;
     const double E[3][3] = {{1, sr * tp, cr * tp}, {0, cr, -sr}, {0, sr / cp, cr / cp}};
     const double Einv[3][3] = {{1, 0, -sp}, {0, cr, sr * cp}, {0, -sr, cr * cp}};
@@ -82,15 +92,27 @@ TEST_P(EulerBlockSelection, RotationalPartUsesTheBlockOfTheDofsInUse)
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(m->velocityMatrix[i][0], m->jacobian[i][0]);
         EXPECT_EQ(m->velocityDofMatrix[0][i], m->jacobianPinv[0][i]);
+        double scale = 0.0;
+        for (size_t k = 0; k < nR; ++k) {
+            scale = std::max(scale, std::abs(m->jacobian[i][1 + k]));
+        }
+        ASSERT_GT(scale, 0.0);
         for (size_t j = 0; j < nR; ++j) {
-            double v = 0.0;
-            double w = 0.0;
+            double fromBody = 0.0;
+            double toBody = 0.0;
             for (size_t k = 0; k < nR; ++k) {
-                v += m->jacobian[i][1 + k] * E[rot[k] - 3][rot[j] - 3];
-                w += Einv[rot[j] - 3][rot[k] - 3] * m->jacobianPinv[1 + k][i];
+                fromBody += m->velocityMatrix[i][1 + k] * Einv[rot[k] - 3][rot[j] - 3];
+                toBody += Einv[rot[j] - 3][rot[k] - 3] * m->jacobianPinv[1 + k][i];
             }
-            EXPECT_NEAR(m->velocityMatrix[i][1 + j], v, 1e-15) << i << "," << j;
-            EXPECT_NEAR(m->velocityDofMatrix[1 + j][i], w, 1e-15) << j << "," << i;
+            EXPECT_NEAR(fromBody, m->jacobian[i][1 + j], 1e-14 * scale) << i << "," << j;
+            EXPECT_NEAR(m->velocityDofMatrix[1 + j][i], toBody, 1e-15) << j << "," << i;
+            if (nR == 3) {
+                double v = 0.0;
+                for (size_t k = 0; k < nR; ++k) {
+                    v += m->jacobian[i][1 + k] * E[rot[k] - 3][rot[j] - 3];
+                }
+                EXPECT_NEAR(m->velocityMatrix[i][1 + j], v, 1e-15) << i << "," << j;
+            }
         }
     }
 }

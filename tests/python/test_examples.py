@@ -89,12 +89,9 @@ def test_jackpos_recovers_the_tripods_pose_and_forces(tripod_chain, port):
     assert largest_relative_difference(motion, chain, port, 3) < 1e-9
 
 
-# Known fault of the rate maps on a table with some but not all rotations:
-# Posjack's actuator velocities are not the time derivative of its actuator
-# displacements there (the Euler-rate block of the DOF subset drops the body
-# yaw rate), so the velocity round trip is off by about 5e-4 of the
-# amplitude. Strict: this test starts failing when the fault is mended.
-@pytest.mark.xfail(strict=True, reason="rate maps on a DOF subset without yaw")
+# On a table with some but not all rotations the rate maps of the two blocks
+# agree, so the velocities come back like the pose: Posjack's actuator
+# velocities are the time derivative of its displacements there too.
 def test_jackpos_recovers_the_tripods_velocities(tripod_chain):
     motion, chain = read(tripod_chain / "motion.csv"), read(tripod_chain / "chain.csv")
     assert largest_relative_difference(motion, chain, 1, 3) < 1e-9
@@ -111,9 +108,11 @@ def test_report_reads_any_dof_count(root, tripod_chain):
     assert [r[0] for r in rows if r and r[0] in ("z", "roll", "pitch")] == ["roll", "pitch"] * 4
     assert sum(1 for r in rows if r[:2] in (["pose", "z"], ["velocity", "z"], ["acceleration", "z"],
                                             ["force", "z"])) == 4
-    # The verdict follows the bound: the velocities miss 1e-9 (see above).
+    # The verdict follows the bound: a bound below what any signal reaches fails.
+    status, out, _ = run(args + ["--bound", "1e-300"], check=False)
+    assert status == 1 and "(bound 1e-300)" in out
     status, out, _ = run(args, check=False)
-    assert status == 1 and "dof1" in out and "(bound 1e-09)" in out
+    assert status == 0 and "(bound 1e-09)" in out, out
 
 
 def test_report_leaves_out_signals_the_table_does_not_measure(root, bin_dir, tmp_path):

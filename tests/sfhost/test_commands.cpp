@@ -371,6 +371,66 @@ TEST(SfhostRanges, HeaveLimitsFollowFromTheStrokeAndTheGeometry) {
     EXPECT_NE(table.out.find(std::string("z       ") + zLine), std::string::npos) << table.out;
 }
 
+// A single vertical strut (stroke +-100 mm) under the head centre's +100 mm
+// in x, with the DOFs given: x moves it only to second order, so no limit of
+// it is found along x, while z reaches the stroke at exactly +-100 mm.
+std::string strutParams(const std::string& dofs) {
+    return R"({"actuatorTypes": [1], "numVelocitySensors": 0, "numForceSensors": 0,
+  "degreesOfFreedom": )" + dofs + R"(, "headPivotLocations": [[100], [0], [500]],
+  "basePivotLocations": [[100], [0], [0]], "linkPivotLocations": [], "accelLocations": [],
+  "accelOrientations": [], "coordinateSystem": [0, 0, 500, 0, 0, 0], "maxActuatorDispl": [100],
+  "maxActuatorForce": [1000], "canonicalUnits": [1, 1, 1, 1, 1, 1, 1, 1], "verticalAccelOffset": [],
+  "forwardIterations": 1, "jacobianUpdateMode": 1, "rateType": 1})";
+}
+
+TEST(SfhostRanges, LimitsTheSearchDoesNotFindReadNoneAndNull) {
+    ScratchDir dir("ranges3");
+    writeFile(dir / "strut.json", strutParams("[1, 3]"));
+    const auto r = runSfhost({"ranges", (dir / "strut.json").string(), "--json"}, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json ranges = json::parse(r.out);
+    const json& x = ranges["dofs"][0];
+    const json& z = ranges["dofs"][1];
+    EXPECT_TRUE(x["displacement"]["min"].is_null()) << r.out;
+    EXPECT_TRUE(x["displacement"]["max"].is_null()) << r.out;
+    EXPECT_NEAR(z["displacement"]["min"].get<double>(), -100.0, 1e-3);
+    EXPECT_EQ(z["displacement"]["max"].get<double>(), 100.0);
+    // Kinds whose limits the parameters do not set (velocity, acceleration)
+    // and force without force sensors bound nothing either.
+    for (const char* kind : {"velocity", "acceleration", "force"})
+        for (const json* dof : {&x, &z}) {
+            EXPECT_TRUE((*dof)[kind]["min"].is_null()) << kind;
+            EXPECT_TRUE((*dof)[kind]["max"].is_null()) << kind;
+        }
+
+    const auto table = runSfhost({"ranges", (dir / "strut.json").string()}, dir);
+    ASSERT_EQ(table.status, 0) << table.err;
+    const std::string none = "         none";
+    std::string xLine = "x     ";
+    std::string zLine = "z     ";
+    for (int k = 0; k < 4; ++k) xLine += " " + none + none;
+    char zLimits[64];
+    std::snprintf(zLimits, sizeof zLimits, "  %12.6g %12.6g", z["displacement"]["min"].get<double>(), 100.0);
+    zLine += zLimits;
+    for (int k = 0; k < 3; ++k) zLine += " " + none + none;
+    EXPECT_NE(table.out.find(xLine + "\n"), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find(zLine + "\n"), std::string::npos) << table.out;
+}
+
+TEST(SfhostRanges, RefusesTheSetUpsTheBlocksRefuseWithTheirMessage) {
+    ScratchDir dir("ranges4");
+    // x alone: the strut cannot move the table along x, the zero-pose
+    // Jacobian is singular and both blocks refuse the set-up.
+    writeFile(dir / "x.json", strutParams("[1]"));
+    const auto r = runSfhost({"ranges", (dir / "x.json").string()}, dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("(mdlInitializeSizes) Jacobian at the zero pose is singular", 0), 0u) << r.err;
+    const auto block = runSfhost({"info", kJackpos, (dir / "x.json").string()}, dir);
+    EXPECT_EQ(block.status, 1);
+    EXPECT_EQ(block.err, r.err);
+}
+
 TEST(SfhostRanges, BlockChoiceCountsAndBlockMessages) {
     ScratchDir dir("ranges2");
     // Posjack has no displacement limits; the named Posjack file says Posjack.

@@ -42,9 +42,12 @@ def test_dof_ranges_are_those_of_sfhost_ranges(name):
     assert sorted(ranges) == ["acceleration", "displacement", "force", "velocity"]
     for kind, values in ranges.items():
         assert values.shape == (2, table.num_dofs)
+        # sfhost's null (no limit found) is NaN in the module.
         expected = np.array([[dof[kind]["min"] for dof in printed["dofs"]],
-                             [dof[kind]["max"] for dof in printed["dofs"]]])
-        assert_close(values, expected)
+                             [dof[kind]["max"] for dof in printed["dofs"]]], dtype=float)
+        assert np.array_equal(np.isnan(values), np.isnan(expected)), kind
+        found = ~np.isnan(expected)
+        assert_close(values[found], expected[found])
     assert [dof["dof"] for dof in printed["dofs"]] == [tablekin.DOF_NAMES[c] for c in table.dofs]
 
 
