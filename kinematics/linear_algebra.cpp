@@ -129,12 +129,12 @@ void transpose(const double* __restrict a, unsigned rows, unsigned cols, double*
 // row). Step i exchanges rows i and swaps[i], scales the pivot row by the
 // pivot's reciprocal and clears column i from every other row, storing in
 // column i what the identity's column i becomes: after the last step m holds
-// the inverse with its columns in pivoting order. Every step updates whole
-// rows, so its operations are independent of each other and the chain of
-// dependent ones is one reciprocal, one product and one update per step;
-// there is no back substitution. With a right-hand side b (rhs, else null)
-// the same operations turn b into the solution of A·x = b.
-[[gnu::always_inline]] inline void gaussJordan(double* m, unsigned n, unsigned* swaps, double* rhs)
+// the inverse of the row-exchanged matrix, i.e. the inverse with its columns
+// in pivoting order. Every step updates whole rows, so its operations are
+// independent of each other and the chain of dependent ones is one
+// reciprocal, one product and one update per step; there is no back
+// substitution.
+[[gnu::always_inline]] inline void gaussJordan(double* m, unsigned n, unsigned* swaps)
 {
     UNROLL_DOFS
     for (unsigned i = 0; i < n; ++i) {
@@ -147,11 +147,6 @@ void transpose(const double* __restrict a, unsigned rows, unsigned cols, double*
         swaps[i] = best;
         if (best != i) {
             swapRows(m, i, best, n);
-            if (rhs != nullptr) {
-                const double t = rhs[i];
-                rhs[i] = rhs[best];
-                rhs[best] = t;
-            }
         }
         // Whole rows only, no single-element stores into a row about to be
         // read as a vector: keep[c] is 0 in column i, 1 elsewhere.
@@ -164,9 +159,6 @@ void transpose(const double* __restrict a, unsigned rows, unsigned cols, double*
         for (unsigned c = 0; c < n; ++c) {
             pivotRow[c] = (pivotRow[c] * keep[c] + (1.0 - keep[c])) * p;
         }
-        if (rhs != nullptr) {
-            rhs[i] *= p;
-        }
         UNROLL_DOFS
         for (unsigned r = 0; r < n; ++r) {
             if (r != i) {
@@ -175,11 +167,33 @@ void transpose(const double* __restrict a, unsigned rows, unsigned cols, double*
                 for (unsigned c = 0; c < n; ++c) {
                     target[c] = target[c] * keep[c] - f * pivotRow[c];
                 }
-                if (rhs != nullptr) {
-                    rhs[r] -= f * rhs[i];
-                }
             }
         }
+    }
+}
+
+// Solves A·x = b with m holding A (n x n; overwritten): Gauss-Jordan, then
+// x = (P·A)⁻¹·(P·b), P the row exchanges. x may be b.
+[[gnu::always_inline]] inline void solveInPlace(double* m, unsigned n, const double* b, double* x)
+{
+    unsigned swaps[MAX_ACTUATORS];
+    gaussJordan(m, n, swaps);
+    double exchanged[MAX_ACTUATORS];
+    for (unsigned i = 0; i < n; ++i) {
+        exchanged[i] = b[i];
+    }
+    for (unsigned i = 0; i < n; ++i) {
+        const double t = exchanged[i];
+        exchanged[i] = exchanged[swaps[i]];
+        exchanged[swaps[i]] = t;
+    }
+    for (unsigned r = 0; r < n; ++r) {
+        const double* inverse = row(m, r);
+        double sum = 0.0;
+        for (unsigned c = 0; c < n; ++c) {
+            sum += inverse[c] * exchanged[c];
+        }
+        x[r] = sum;
     }
 }
 
@@ -197,7 +211,7 @@ void transpose(const double* __restrict a, unsigned rows, unsigned cols, double*
         }
     }
     unsigned swaps[MAX_ACTUATORS];
-    gaussJordan(scratch, n, swaps, nullptr);
+    gaussJordan(scratch, n, swaps);
     unsigned column[MAX_ACTUATORS];
     for (unsigned c = 0; c < n; ++c) {
         column[c] = c;
@@ -255,27 +269,23 @@ void transpose(const double* __restrict a, unsigned rows, unsigned cols, double*
 [[gnu::always_inline]] inline void pseudoInverseSolve(const double* a, unsigned m, unsigned n, const double* b,
                                                       double* x, double* gram)
 {
-    unsigned swaps[MAX_ACTUATORS];
     if (m == n) {
         for (unsigned r = 0; r < n; ++r) {
             for (unsigned c = 0; c < n; ++c) {
                 row(gram, r)[c] = row(a, r)[c];
             }
-            x[r] = b[r];
         }
-        gaussJordan(gram, n, swaps, x);
+        solveInPlace(gram, n, b, x);
         return;
     }
     if (m > n) {
         // Normal equations: (Aᵀ·A)·x = Aᵀ·b.
         symmetricProduct(gram, n, m, a, a, true);
-        for (unsigned j = 0; j < n; ++j) {
-            x[j] = 0.0;
-        }
+        double projected[MAX_ACTUATORS] = {};
         for (unsigned t = 0; t < m; ++t) {
-            addScaled(x, b[t], row(a, t), n);
+            addScaled(projected, b[t], row(a, t), n);
         }
-        gaussJordan(gram, n, swaps, x);
+        solveInPlace(gram, n, projected, x);
         return;
     }
     // Minimum norm: x = Aᵀ·y with (A·Aᵀ)·y = b; A·Aᵀ from dot products of
@@ -291,10 +301,7 @@ void transpose(const double* __restrict a, unsigned rows, unsigned cols, double*
         }
     }
     double y[MAX_ACTUATORS];
-    for (unsigned k = 0; k < m; ++k) {
-        y[k] = b[k];
-    }
-    gaussJordan(gram, m, swaps, y);
+    solveInPlace(gram, m, b, y);
     for (unsigned j = 0; j < n; ++j) {
         x[j] = 0.0;
     }
