@@ -29,14 +29,6 @@ constexpr unsigned kStride = MAX_ACTUATORS;
 inline double* row(double* m, unsigned r) { return m + kStride * r; }
 inline const double* row(const double* m, unsigned r) { return m + kStride * r; }
 
-// dst[c] -= f·src[c] for c < count.
-inline void subtractScaled(double* __restrict dst, double f, const double* __restrict src, unsigned count)
-{
-    for (unsigned c = 0; c < count; ++c) {
-        dst[c] -= f * src[c];
-    }
-}
-
 // dst[c] += f·src[c] for c < count.
 inline void addScaled(double* __restrict dst, double f, const double* __restrict src, unsigned count)
 {
