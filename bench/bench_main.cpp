@@ -218,6 +218,20 @@ void registerJacobianAndPinv()
             }
             rates(state);
         });
+        // One Newton step's solve with that Jacobian: x = J⁺·e without
+        // forming J⁺ (a factorisation of J, or of JᵀJ, and substitution).
+        const std::string solveName = "kinPseudoInverseSolve/" + std::to_string(rows) + "x" + std::to_string(cols);
+        benchmark::RegisterBenchmark(solveName.c_str(), [m, rows, cols](benchmark::State& state) {
+            double error[MAX_ACTUATORS];
+            for (unsigned i = 0; i < rows; ++i) error[i] = 1e-4 * (1.0 + i);
+            double correction[MAX_DOFS];
+            for (auto _ : state) {
+                kinPseudoInverseSolve(&m->jacobian[0][0], rows, cols, error, correction, &m->work1[0][0]);
+                benchmark::DoNotOptimize(correction);
+                benchmark::ClobberMemory();
+            }
+            rates(state);
+        });
     }
 }
 

@@ -4,6 +4,11 @@
 // The length error of the first step is taken against poseLength, i.e. the
 // lengths of the last pose this iteration (or preparation) evaluated; callers
 // pass back the pose the previous call produced so that the two agree.
+//
+// With the Jacobian updated, the steps inside a call solve with the Jacobian
+// of the step before (a factorisation, no inverse formed); only the last step
+// forms jacobianPinv, at the pose returned, because the first step of the
+// next call and the velocity transforms after the call read it.
 #include "kinematics/kinmodel.h"
 
 void kinActuatorsToPose(KinModel* model, const double* displacements, double* pose)
@@ -28,12 +33,17 @@ void kinSolvePose(KinModel* model, const double* lengths, double* pose)
             error[i] = (lengths[i] - model->poseLength[i]) * static_cast<double>(model->sensorActive[0][i]);
         }
         double correction[MAX_DOFS];
-        for (int k = 0; k < d; ++k) {
-            double c = 0.0;
-            for (int i = 0; i < n; ++i) {
-                c += model->jacobianPinv[k][i] * error[i];
+        if (step == 0 || model->jacobianUpdateMode == 0) {
+            for (int k = 0; k < d; ++k) {
+                double c = 0.0;
+                for (int i = 0; i < n; ++i) {
+                    c += model->jacobianPinv[k][i] * error[i];
+                }
+                correction[k] = c;
             }
-            correction[k] = c;
+        } else {
+            kinPseudoInverseSolve(&model->jacobian[0][0], static_cast<unsigned>(n), static_cast<unsigned>(d), error,
+                                  correction, &model->work1[0][0]);
         }
         for (int k = 0; k < d; ++k) {
             pose[k] += correction[k];
@@ -41,9 +51,11 @@ void kinSolvePose(KinModel* model, const double* lengths, double* pose)
         kinActuatorGeometry(model, pose, model->poseLength);
         if (model->jacobianUpdateMode != 0) {
             kinJacobian(model);
-            kinPseudoInverse(&model->jacobian[0][0], static_cast<unsigned>(n), static_cast<unsigned>(d),
-                             &model->jacobianPinv[0][0], nullptr, &model->work1[0][0], &model->work2[0][0],
-                             &model->work3[0][0]);
+            if (step + 1 == steps) {
+                kinPseudoInverse(&model->jacobian[0][0], static_cast<unsigned>(n), static_cast<unsigned>(d),
+                                 &model->jacobianPinv[0][0], nullptr, &model->work1[0][0], &model->work2[0][0],
+                                 &model->work3[0][0]);
+            }
         }
     }
 }

@@ -275,6 +275,10 @@ void kinJacobian(KinModel* model);
 void kinInvertMatrix(const double* a, unsigned n, double* out, double* scratch);
 void kinPseudoInverse(const double* a, unsigned m, unsigned n, double* out, const double* weights,
                       double* gram, double* weighted, double* work);
+// x = A⁺·b for the unweighted pseudo-inverse A⁺ of the m x n matrix A (the
+// same form kinPseudoInverse chooses by shape) without forming A⁺: b has m
+// entries, x gets n; gram is a 24 x 24 scratch matrix, overwritten.
+void kinPseudoInverseSolve(const double* a, unsigned m, unsigned n, const double* b, double* x, double* gram);
 
 // ---- Table pose from actuator lengths (forward.cpp) ----
 void kinActuatorsToPose(KinModel* model, const double* displacements, double* pose);

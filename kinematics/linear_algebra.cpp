@@ -1,254 +1,304 @@
-// Dense inverse and pseudo-inverse on the core's matrix storage: doubles row
-// by row with a row stride of 24, an p x q matrix in the top-left corner.
+// Dense inverse, pseudo-inverse and pseudo-inverse solve on the core's matrix
+// storage: doubles row by row with a row stride of 24, a p x q matrix in the
+// top-left corner. Nothing is checked: a singular matrix gives infinities or
+// NaN.
 //
-// Sums accumulate in index order into the destination element, starting
-// from 0.0, so results are reproducible to the last bit. Nothing is checked:
-// a singular matrix gives infinities or NaN.
-//
-// Speed without changing a bit: every element is computed with exactly the
-// operations and the order described above, but the loops run across
-// independent elements (a whole row at a time) so that the compiler can keep
-// several of them in flight and use vector instructions; the common orders
-// 1..6 (a DOF count) are compiled with fixed bounds.
+// The loops are written so that their innermost index runs across
+// independent elements of a row (an update of a whole row by a multiple of
+// another, a sum kept per output element): the compiler vectorises them and
+// the chains of dependent operations stay short. Results agree with any
+// other order of the same sums to rounding; they are reproducible from run
+// to run of one build.
 #include "kinematics/kinmodel.h"
 
 #include <cmath>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-// Full unrolling of the loops bounded by a DOF count (at most 6), where the
-// compiler supports the request; clang may refuse it (and says so), so it
-// only gets the plain loops.
+// Loops over a DOF count, unrolled completely where the count is the
+// constant MAX_DOFS (clang may refuse the request, and says so: it gets the
+// plain loops).
 #if defined(__GNUC__) && !defined(__clang__)
-#define UNROLL_SMALL _Pragma("GCC unroll 6")
+#define UNROLL_DOFS _Pragma("GCC unroll 6")
 #else
-#define UNROLL_SMALL
+#define UNROLL_DOFS
 #endif
 
 namespace {
 
 constexpr unsigned kStride = MAX_ACTUATORS;
 
-inline double& at(double* m, unsigned r, unsigned c) { return m[kStride * r + c]; }
-inline double at(const double* m, unsigned r, unsigned c) { return m[kStride * r + c]; }
+inline double* row(double* m, unsigned r) { return m + kStride * r; }
+inline const double* row(const double* m, unsigned r) { return m + kStride * r; }
 
-// Gaussian elimination with partial pivoting on work (already holding the
-// input), carried out on the identity in inverse alongside, then back
-// substitution. The order is FixedN when that is not 0 (bounds known to the
-// compiler, the loops unrolled), else `order`. work and inverse are distinct
-// storage.
-template <unsigned FixedN>
-void eliminate(double* __restrict work, double* __restrict inverse, unsigned order)
+// dst[c] += f·src[c] for c < count.
+inline void addScaled(double* __restrict dst, double f, const double* __restrict src, unsigned count)
 {
-    const unsigned n = FixedN != 0 ? FixedN : order;
-UNROLL_SMALL
-    for (unsigned r = 0; r < n; ++r) {
-UNROLL_SMALL
-        for (unsigned c = 0; c < n; ++c) {
-            at(inverse, r, c) = 0.0;
-        }
-        at(inverse, r, r) = 1.0;
-    }
-
-UNROLL_SMALL
-    for (unsigned i = 0; i + 1 < n; ++i) {
-        // Partial pivoting; on equal magnitudes the earlier row stays.
-        unsigned best = i;
-UNROLL_SMALL
-        for (unsigned r = i + 1; r < n; ++r) {
-            if (std::fabs(at(work, r, i)) > std::fabs(at(work, best, i))) {
-                best = r;
-            }
-        }
-        if (best != i) {
-UNROLL_SMALL
-            for (unsigned c = 0; c < n; ++c) {
-                const double t = at(work, i, c);
-                at(work, i, c) = at(work, best, c);
-                at(work, best, c) = t;
-            }
-UNROLL_SMALL
-            for (unsigned c = 0; c < n; ++c) {
-                const double t = at(inverse, i, c);
-                at(inverse, i, c) = at(inverse, best, c);
-                at(inverse, best, c) = t;
-            }
-        }
-        const double p = 1.0 / at(work, i, i);
-UNROLL_SMALL
-        for (unsigned r = i + 1; r < n; ++r) {
-            const double f = at(work, r, i) * p;
-            at(work, r, i) = f;
-UNROLL_SMALL
-            for (unsigned t = i + 1; t < n; ++t) {
-                at(work, r, t) -= at(work, i, t) * f;
-            }
-UNROLL_SMALL
-            for (unsigned u = 0; u < n; ++u) {
-                at(inverse, r, u) -= at(inverse, i, u) * f;
-            }
-        }
-    }
-
-    // Back substitution, bottom row first. Each element of inverse row `row`
-    // starts from its value, loses work[row][k]·inverse[k][j] for k = row+1..
-    // in increasing k, and is divided by the diagonal element; the columns
-    // are independent, so a whole row is done at once.
-UNROLL_SMALL
-    for (unsigned q = 0; q < n; ++q) {
-        const unsigned row = n - 1 - q;
-        double* __restrict target = &at(inverse, row, 0);
-UNROLL_SMALL
-        for (unsigned k = row + 1; k < n; ++k) {
-            const double w = at(work, row, k);
-            const double* source = &at(inverse, k, 0);
-UNROLL_SMALL
-            for (unsigned j = 0; j < n; ++j) {
-                target[j] -= w * source[j];
-            }
-        }
-        const double diagonal = at(work, row, row);
-UNROLL_SMALL
-        for (unsigned j = 0; j < n; ++j) {
-            target[j] = target[j] / diagonal;
-        }
+    for (unsigned c = 0; c < count; ++c) {
+        dst[c] += f * src[c];
     }
 }
 
-// dst[k] += s·src[k] for k < count: independent elements, each one product
-// and one sum. Two at a time in SSE2 registers where there are some: the
-// packed multiply and add round each element exactly as the scalar ones.
-inline void addScaled(double* __restrict dst, double s, const double* __restrict src, unsigned count)
+inline void swapRows(double* m, unsigned a, unsigned b, unsigned count)
 {
-    unsigned k = 0;
-#if defined(__SSE2__)
-    const __m128d scale = _mm_set1_pd(s);
-    for (; k + 2 <= count; k += 2) {
-        _mm_storeu_pd(dst + k, _mm_add_pd(_mm_loadu_pd(dst + k), _mm_mul_pd(scale, _mm_loadu_pd(src + k))));
-    }
-#endif
-    for (; k < count; ++k) {
-        dst[k] += s * src[k];
+    double* __restrict x = row(m, a);
+    double* __restrict y = row(m, b);
+    for (unsigned c = 0; c < count; ++c) {
+        const double t = x[c];
+        x[c] = y[c];
+        y[c] = t;
     }
 }
 
-// gram[i][k] = Σ_t left[i][t]·right[t][k] for k ≥ i, summed in increasing t
-// from 0.0, and mirrored so the Gram matrix is exactly symmetric (size x
-// size, size = Size when that is not 0). With a fixed size the sums of the
-// whole upper triangle run side by side in registers; otherwise those of one
-// row, side by side over k.
-template <unsigned Size>
-void symmetricProduct(double* __restrict gram, unsigned size, unsigned len, const double* left,
-                      const double* right)
+// out = left · right (rows x len times len x cols). Each output element is
+// one sum over t; with a constant len (MAX_DOFS) the sum is unrolled and the
+// loop over k runs across independent elements, two to a vector register.
+[[gnu::always_inline]] inline void multiply(double* __restrict out, unsigned rows, unsigned cols, unsigned len,
+                                            const double* left, const double* right)
 {
-    if constexpr (Size != 0) {
-        (void)size;
-        double acc[Size][Size];
-UNROLL_SMALL
-        for (unsigned i = 0; i < Size; ++i) {
-UNROLL_SMALL
-            for (unsigned k = i; k < Size; ++k) {
-                acc[i][k] = 0.0;
-            }
-        }
-        for (unsigned t = 0; t < len; ++t) {
-            const double* r = right + kStride * t;
-UNROLL_SMALL
-            for (unsigned i = 0; i < Size; ++i) {
-                const double l = left[kStride * i + t];
-UNROLL_SMALL
-                for (unsigned k = i; k < Size; ++k) {
-                    acc[i][k] += l * r[k];
-                }
-            }
-        }
-UNROLL_SMALL
-        for (unsigned i = 0; i < Size; ++i) {
-UNROLL_SMALL
-            for (unsigned k = i; k < Size; ++k) {
-                at(gram, i, k) = acc[i][k];
-                at(gram, k, i) = acc[i][k];
-            }
-        }
-    } else {
-        for (unsigned i = 0; i < size; ++i) {
-            double* __restrict g = &at(gram, i, 0);
-            for (unsigned k = i; k < size; ++k) {
-                g[k] = 0.0;
-            }
-            const double* l = &left[kStride * i];
+    for (unsigned j = 0; j < rows; ++j) {
+        double* __restrict o = row(out, j);
+        const double* l = row(left, j);
+        for (unsigned k = 0; k < cols; ++k) {
+            double sum = 0.0;
+            UNROLL_DOFS
             for (unsigned t = 0; t < len; ++t) {
-                addScaled(g + i, l[t], right + kStride * t + i, size - i);
+                sum += l[t] * row(right, t)[k];
             }
-            for (unsigned k = i + 1; k < size; ++k) {
-                at(gram, k, i) = g[k];
-            }
+            o[k] = sum;
         }
     }
 }
 
-// out[j][k] = Σ_{t<len} left[j][t]·right[t][k], j < rows, k < cols, summed in
-// increasing t from 0.0 (len = Len and cols = Cols when those are not 0).
-// With a fixed length each pair of output elements is summed in a register;
-// otherwise the sums of one output row run side by side over k.
-template <unsigned Len, unsigned Cols>
-void product(double* __restrict out, unsigned rows, unsigned cols, unsigned len, const double* left,
-             const double* right)
+// gram = left · right (size x size, summed over len), when the product is
+// known to be symmetric: the upper triangle is summed and mirrored, so the
+// result is exactly symmetric. The sums run over t in tiles of at most
+// MAX_DOFS x MAX_DOFS held in a local array, all of a tile's sums side by
+// side (in registers when the size is the constant MAX_DOFS: one tile).
+// With leftByColumns, left is given transposed (len x size): Aᵀ·A from A.
+[[gnu::always_inline]] inline void symmetricProduct(double* __restrict gram, unsigned size, unsigned len,
+                                                    const double* left, const double* right, bool leftByColumns = false)
 {
-    const unsigned nc = Cols != 0 ? Cols : cols;
-    if constexpr (Len != 0) {
-        (void)len;
-        for (unsigned j = 0; j < rows; ++j) {
-            double* __restrict o = &at(out, j, 0);
-            double l[Len];
-UNROLL_SMALL
-            for (unsigned t = 0; t < Len; ++t) {
-                l[t] = at(left, j, t);
-            }
-            unsigned k = 0;
-#if defined(__SSE2__)
-            for (; k + 2 <= nc; k += 2) {
-                __m128d sum = _mm_setzero_pd();
-UNROLL_SMALL
-                for (unsigned t = 0; t < Len; ++t) {
-                    sum = _mm_add_pd(sum, _mm_mul_pd(_mm_set1_pd(l[t]), _mm_loadu_pd(right + kStride * t + k)));
-                }
-                _mm_storeu_pd(o + k, sum);
-            }
-#endif
-            for (; k < nc; ++k) {
-                double sum = 0.0;
-UNROLL_SMALL
-                for (unsigned t = 0; t < Len; ++t) {
-                    sum += l[t] * at(right, t, k);
-                }
-                o[k] = sum;
-            }
-        }
-    } else {
-        for (unsigned j = 0; j < rows; ++j) {
-            double* __restrict o = &at(out, j, 0);
-            for (unsigned k = 0; k < nc; ++k) {
-                o[k] = 0.0;
-            }
-            const double* l = &left[kStride * j];
+    constexpr unsigned kTile = MAX_DOFS;
+    for (unsigned i0 = 0; i0 < size; i0 += kTile) {
+        const unsigned ni = size - i0 < kTile ? size - i0 : kTile;
+        for (unsigned k0 = i0; k0 < size; k0 += kTile) {
+            const unsigned nk = size - k0 < kTile ? size - k0 : kTile;
+            const bool diagonal = k0 == i0;
+            double acc[kTile][kTile] = {};
             for (unsigned t = 0; t < len; ++t) {
-                addScaled(o, l[t], right + kStride * t, nc);
+                const double* r = row(right, t) + k0;
+                UNROLL_DOFS
+                for (unsigned i = 0; i < ni; ++i) {
+                    const double l = leftByColumns ? row(left, t)[i0 + i] : row(left, i0 + i)[t];
+                    UNROLL_DOFS
+                    for (unsigned k = diagonal ? i : 0; k < nk; ++k) {
+                        acc[i][k] += l * r[k];
+                    }
+                }
+            }
+            for (unsigned i = 0; i < ni; ++i) {
+                for (unsigned k = diagonal ? i : 0; k < nk; ++k) {
+                    row(gram, i0 + i)[k0 + k] = acc[i][k];
+                    row(gram, k0 + k)[i0 + i] = acc[i][k];
+                }
             }
         }
     }
 }
 
-// A transposed copy (rows x cols of `a` into cols x rows of `t`), so that
+// t = transpose of a (rows x cols of a into cols x rows of t), so that
 // products can read what was a column as a contiguous row.
 void transpose(const double* __restrict a, unsigned rows, unsigned cols, double* __restrict t)
 {
     for (unsigned r = 0; r < rows; ++r) {
         for (unsigned c = 0; c < cols; ++c) {
-            at(t, c, r) = at(a, r, c);
+            row(t, c)[r] = row(a, r)[c];
         }
+    }
+}
+
+// Gauss-Jordan elimination in place, with partial pivoting (column i's pivot
+// is the first row from i down of largest magnitude; ties keep the earlier
+// row). Step i exchanges rows i and swaps[i], scales the pivot row by the
+// pivot's reciprocal and clears column i from every other row, storing in
+// column i what the identity's column i becomes: after the last step m holds
+// the inverse of the row-exchanged matrix, i.e. the inverse with its columns
+// in pivoting order. Every step updates whole rows, so its operations are
+// independent of each other and the chain of dependent ones is one
+// reciprocal, one product and one update per step; there is no back
+// substitution.
+[[gnu::always_inline]] inline void gaussJordan(double* m, unsigned n, unsigned* swaps)
+{
+    UNROLL_DOFS
+    for (unsigned i = 0; i < n; ++i) {
+        unsigned best = i;
+        for (unsigned r = i + 1; r < n; ++r) {
+            if (std::fabs(row(m, r)[i]) > std::fabs(row(m, best)[i])) {
+                best = r;
+            }
+        }
+        swaps[i] = best;
+        if (best != i) {
+            swapRows(m, i, best, n);
+        }
+        // Whole rows only, no single-element stores into a row about to be
+        // read as a vector: keep[c] is 0 in column i, 1 elsewhere.
+        double keep[MAX_ACTUATORS];
+        for (unsigned c = 0; c < n; ++c) {
+            keep[c] = c == i ? 0.0 : 1.0;
+        }
+        double* pivotRow = row(m, i);
+        const double p = 1.0 / pivotRow[i];
+        for (unsigned c = 0; c < n; ++c) {
+            pivotRow[c] = (pivotRow[c] * keep[c] + (1.0 - keep[c])) * p;
+        }
+        UNROLL_DOFS
+        for (unsigned r = 0; r < n; ++r) {
+            if (r != i) {
+                double* target = row(m, r);
+                const double f = target[i];
+                for (unsigned c = 0; c < n; ++c) {
+                    target[c] = target[c] * keep[c] - f * pivotRow[c];
+                }
+            }
+        }
+    }
+}
+
+// Solves A·x = b with m holding A (n x n; overwritten): Gauss-Jordan, then
+// x = (P·A)⁻¹·(P·b), P the row exchanges. x may be b.
+[[gnu::always_inline]] inline void solveInPlace(double* m, unsigned n, const double* b, double* x)
+{
+    unsigned swaps[MAX_ACTUATORS];
+    gaussJordan(m, n, swaps);
+    double exchanged[MAX_ACTUATORS];
+    for (unsigned i = 0; i < n; ++i) {
+        exchanged[i] = b[i];
+    }
+    for (unsigned i = 0; i < n; ++i) {
+        const double t = exchanged[i];
+        exchanged[i] = exchanged[swaps[i]];
+        exchanged[swaps[i]] = t;
+    }
+    for (unsigned r = 0; r < n; ++r) {
+        const double* inverse = row(m, r);
+        double sum = 0.0;
+        for (unsigned c = 0; c < n; ++c) {
+            sum += inverse[c] * exchanged[c];
+        }
+        x[r] = sum;
+    }
+}
+
+// The inverse by gaussJordan() in scratch, its columns put back in order on
+// the way out (the row exchanges of A are column exchanges of A⁻¹, undone in
+// reverse order). Always inlined so that a call with a constant order (the
+// DOF count, MAX_DOFS) gets fixed loop bounds: the compiler then unrolls and
+// vectorises the row operations completely.
+[[gnu::always_inline]] inline void invert(const double* a, unsigned n, double* out, double* scratch)
+{
+    // The input is copied before the output is touched, so out may be a.
+    for (unsigned r = 0; r < n; ++r) {
+        for (unsigned c = 0; c < n; ++c) {
+            row(scratch, r)[c] = row(a, r)[c];
+        }
+    }
+    unsigned swaps[MAX_ACTUATORS];
+    gaussJordan(scratch, n, swaps);
+    unsigned column[MAX_ACTUATORS];
+    for (unsigned c = 0; c < n; ++c) {
+        column[c] = c;
+    }
+    for (unsigned q = 0; q < n; ++q) {
+        const unsigned i = n - 1 - q;
+        const unsigned t = column[i];
+        column[i] = column[swaps[i]];
+        column[swaps[i]] = t;
+    }
+    for (unsigned r = 0; r < n; ++r) {
+        const double* source = row(scratch, r);
+        double* target = row(out, r);
+        for (unsigned c = 0; c < n; ++c) {
+            target[c] = source[column[c]];
+        }
+    }
+}
+
+// The two rectangular forms of kinPseudoInverse (m != n), inlined like
+// invert() so that a constant dimension fixes the loop bounds.
+[[gnu::always_inline]] inline void rectangularInverse(const double* a, unsigned m, unsigned n, double* out,
+                                                      const double* weights, double* gram, double* weighted,
+                                                      double* work)
+{
+    // wt: W·Aᵀ (minimum-norm form, one weight per column of A) or Aᵀ·W
+    // (least-squares form, one weight per row), n x m, in weighted; without
+    // weights Aᵀ in local storage (weighted is left alone then).
+    double transposed[MAX_ACTUATORS * MAX_ACTUATORS];
+    const double* wt = transposed;
+    if (weights == nullptr) {
+        transpose(a, m, n, transposed);
+    } else {
+        for (unsigned j = 0; j < n; ++j) {
+            for (unsigned k = 0; k < m; ++k) {
+                row(weighted, j)[k] = row(a, k)[j] * weights[m < n ? j : k];
+            }
+        }
+        wt = weighted;
+    }
+    if (m < n) {
+        // Minimum-norm right inverse W·Aᵀ·(A·W·Aᵀ)⁻¹.
+        symmetricProduct(gram, m, n, a, wt);
+        invert(gram, m, gram, work);
+        multiply(out, n, m, m, wt, gram);
+    } else {
+        // Least-squares left inverse (Aᵀ·W·A)⁻¹·Aᵀ·W.
+        symmetricProduct(gram, n, m, wt, a);
+        invert(gram, n, gram, work);
+        multiply(out, n, m, n, gram, wt);
+    }
+}
+
+// kinPseudoInverseSolve, inlined like invert().
+[[gnu::always_inline]] inline void pseudoInverseSolve(const double* a, unsigned m, unsigned n, const double* b,
+                                                      double* x, double* gram)
+{
+    if (m == n) {
+        for (unsigned r = 0; r < n; ++r) {
+            for (unsigned c = 0; c < n; ++c) {
+                row(gram, r)[c] = row(a, r)[c];
+            }
+        }
+        solveInPlace(gram, n, b, x);
+        return;
+    }
+    if (m > n) {
+        // Normal equations: (Aᵀ·A)·x = Aᵀ·b.
+        symmetricProduct(gram, n, m, a, a, true);
+        double projected[MAX_ACTUATORS] = {};
+        for (unsigned t = 0; t < m; ++t) {
+            addScaled(projected, b[t], row(a, t), n);
+        }
+        solveInPlace(gram, n, projected, x);
+        return;
+    }
+    // Minimum norm: x = Aᵀ·y with (A·Aᵀ)·y = b; A·Aᵀ from dot products of
+    // A's rows, mirrored.
+    for (unsigned i = 0; i < m; ++i) {
+        for (unsigned k = i; k < m; ++k) {
+            double sum = 0.0;
+            for (unsigned t = 0; t < n; ++t) {
+                sum += row(a, i)[t] * row(a, k)[t];
+            }
+            row(gram, i)[k] = sum;
+            row(gram, k)[i] = sum;
+        }
+    }
+    double y[MAX_ACTUATORS];
+    solveInPlace(gram, m, b, y);
+    for (unsigned j = 0; j < n; ++j) {
+        x[j] = 0.0;
+    }
+    for (unsigned k = 0; k < m; ++k) {
+        addScaled(x, y[k], row(a, k), n);
     }
 }
 
@@ -256,87 +306,36 @@ void transpose(const double* __restrict a, unsigned rows, unsigned cols, double*
 
 void kinInvertMatrix(const double* a, unsigned n, double* out, double* scratch)
 {
-    // The input is copied before the output is touched, so out may be a.
-    double* work = scratch;
-    for (unsigned r = 0; r < n; ++r) {
-        for (unsigned c = 0; c < n; ++c) {
-            at(work, r, c) = at(a, r, c);
-        }
-    }
-    switch (n) {
-    case 1: eliminate<1>(work, out, n); break;
-    case 2: eliminate<2>(work, out, n); break;
-    case 3: eliminate<3>(work, out, n); break;
-    case 4: eliminate<4>(work, out, n); break;
-    case 5: eliminate<5>(work, out, n); break;
-    case 6: eliminate<6>(work, out, n); break;
-    default: eliminate<0>(work, out, n); break;
-    }
-}
-
-namespace {
-
-// The two rectangular forms, with the smaller dimension (the Gram matrix's
-// order) fixed at compile time when Small is not 0.
-template <unsigned Small>
-void rectangularInverse(const double* a, unsigned m, unsigned n, double* out, const double* weights, double* gram,
-                        double* weighted, double* work)
-{
-    double transposed[MAX_ACTUATORS * MAX_ACTUATORS];
-    if (m < n) {
-        // Minimum-norm right inverse W·Aᵀ·(A·W·Aᵀ)⁻¹, one weight per column.
-        // wt is W·Aᵀ (n x m) in weighted, or without weights Aᵀ in local
-        // storage (weighted is left alone then): the same factors as reading
-        // A by columns.
-        if (weights == nullptr) {
-            transpose(a, m, n, transposed);
-        } else {
-            for (unsigned j = 0; j < n; ++j) {
-                for (unsigned k = 0; k < m; ++k) {
-                    at(weighted, j, k) = at(a, k, j) * weights[j];
-                }
-            }
-        }
-        const double* wt = weights == nullptr ? transposed : weighted;
-        symmetricProduct<Small>(gram, m, n, a, wt);
-        kinInvertMatrix(gram, m, gram, work);
-        product<Small, Small>(out, n, m, m, wt, gram);
-        return;
-    }
-    // Least-squares left inverse (Aᵀ·W·A)⁻¹·Aᵀ·W, one weight per row.
-    // wt is Aᵀ·W (n x m) in weighted, or Aᵀ in local storage.
-    if (weights == nullptr) {
-        transpose(a, m, n, transposed);
+    if (n == MAX_DOFS) {
+        invert(a, MAX_DOFS, out, scratch);
     } else {
-        for (unsigned j = 0; j < n; ++j) {
-            for (unsigned t = 0; t < m; ++t) {
-                at(weighted, j, t) = weights[t] * at(a, t, j);
-            }
-        }
+        invert(a, n, out, scratch);
     }
-    const double* wt = weights == nullptr ? transposed : weighted;
-    symmetricProduct<Small>(gram, n, m, wt, a);
-    kinInvertMatrix(gram, n, gram, work);
-    product<Small, 0>(out, n, m, n, gram, wt);
 }
 
-}  // namespace
-
+// The smaller dimension is the DOF count wherever the core calls these, most
+// often MAX_DOFS.
 void kinPseudoInverse(const double* a, unsigned m, unsigned n, double* out, const double* weights, double* gram,
                       double* weighted, double* work)
 {
     if (m == n) {
         kinInvertMatrix(a, n, out, work);
-        return;
+    } else if (n == MAX_DOFS) {
+        rectangularInverse(a, m, MAX_DOFS, out, weights, gram, weighted, work);
+    } else if (m == MAX_DOFS) {
+        rectangularInverse(a, MAX_DOFS, n, out, weights, gram, weighted, work);
+    } else {
+        rectangularInverse(a, m, n, out, weights, gram, weighted, work);
     }
-    // One of the two sizes is a DOF count (1..6) wherever the core calls this.
-    switch (m < n ? m : n) {
-    case 1: rectangularInverse<1>(a, m, n, out, weights, gram, weighted, work); break;
-    case 2: rectangularInverse<2>(a, m, n, out, weights, gram, weighted, work); break;
-    case 3: rectangularInverse<3>(a, m, n, out, weights, gram, weighted, work); break;
-    case 4: rectangularInverse<4>(a, m, n, out, weights, gram, weighted, work); break;
-    case 5: rectangularInverse<5>(a, m, n, out, weights, gram, weighted, work); break;
-    case 6: rectangularInverse<6>(a, m, n, out, weights, gram, weighted, work); break;
-    default: rectangularInverse<0>(a, m, n, out, weights, gram, weighted, work); break;
+}
+
+void kinPseudoInverseSolve(const double* a, unsigned m, unsigned n, const double* b, double* x, double* gram)
+{
+    if (n == MAX_DOFS) {
+        pseudoInverseSolve(a, m, MAX_DOFS, b, x, gram);
+    } else if (m == MAX_DOFS) {
+        pseudoInverseSolve(a, MAX_DOFS, n, b, x, gram);
+    } else {
+        pseudoInverseSolve(a, m, n, b, x, gram);
     }
 }

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <vector>
 
 using namespace kintest;
@@ -208,5 +210,101 @@ TEST(ForwardKinematics, MoreActuatorsThanDofsUsesLeastSquares)
     kinActuatorsToPose(model.get(), disp.data(), pose.data());
     EXPECT_LT(maxError(pose, target), 1e-9);
 }
+
+// The literal iteration: every step through the formed pseudo-inverse of the
+// Jacobian, recomputed after the step.
+void referenceSolve(KinModel* m, const std::vector<double>& disp, std::vector<double>& pose)
+{
+    const int n = m->numActuators;
+    const int d = m->numDofs;
+    for (int step = 0; step < m->iterationCounts[0]; ++step) {
+        std::vector<double> correction(static_cast<size_t>(d), 0.0);
+        for (int k = 0; k < d; ++k) {
+            for (int i = 0; i < n; ++i) {
+                correction[static_cast<size_t>(k)] +=
+                    m->jacobianPinv[k][i] * (disp[static_cast<size_t>(i)] + m->referenceLength[i] - m->poseLength[i]);
+            }
+        }
+        for (int k = 0; k < d; ++k) {
+            pose[static_cast<size_t>(k)] += correction[static_cast<size_t>(k)];
+        }
+        kinActuatorGeometry(m, pose.data(), m->poseLength);
+        kinJacobian(m);
+        kinPseudoInverse(&m->jacobian[0][0], static_cast<unsigned>(n), static_cast<unsigned>(d), &m->jacobianPinv[0][0],
+                         nullptr, &m->work1[0][0], &m->work2[0][0], &m->work3[0][0]);
+    }
+}
+
+double largest(const double (*matrix)[MAX_ACTUATORS], int rows, int cols)
+{
+    double v = 0.0;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            v = std::max(v, std::fabs(matrix[r][c]));
+        }
+    }
+    return v;
+}
+
+struct UpdateCase {
+    const char* name;
+    int type;
+    int iterations;
+    std::vector<int32_t> dofs;
+};
+
+void PrintTo(const UpdateCase& c, std::ostream* os) { *os << c.name; }
+
+class ForwardUpdate : public ::testing::TestWithParam<UpdateCase> {};
+
+// With the Jacobian updated, the steps inside a call may solve with the
+// Jacobian without forming its pseudo-inverse; the pose must still be the
+// one the literal iteration finds (to rounding: 1e-12 of the pose's size),
+// and the model's jacobian and jacobianPinv, which the velocity and force
+// transforms read after the call, must be those of the returned pose,
+// i.e. what the literal iteration leaves. Two calls, so that the second
+// starts from what the first left.
+TEST_P(ForwardUpdate, PoseAndMatricesAreThoseOfTheLiteralIteration)
+{
+    const UpdateCase& c = GetParam();
+    ModelPtr model = preparedTable(c.type, c.iterations, 1, c.dofs);
+    ModelPtr reference = preparedTable(c.type, c.iterations, 1, c.dofs);
+    const int n = model->numActuators;
+    const int d = model->numDofs;
+    std::vector<double> target = {0.03, -0.02, 0.035, 3.0, -2.5, 4.0};
+    target.resize(static_cast<size_t>(d));
+    std::vector<double> pose(static_cast<size_t>(d), 0.0);
+    std::vector<double> expected(static_cast<size_t>(d), 0.0);
+    for (double fraction : {0.6, 1.0}) {
+        std::vector<double> commanded = target;
+        for (double& v : commanded) v *= fraction;
+        const auto disp = displacementsOf(reference.get(), commanded);
+        kinActuatorsToPose(model.get(), disp.data(), pose.data());
+        referenceSolve(reference.get(), disp, expected);
+        const double poseScale = *std::max_element(commanded.begin(), commanded.end(),
+                                                   [](double a, double b) { return std::fabs(a) < std::fabs(b); });
+        for (int k = 0; k < d; ++k) {
+            EXPECT_NEAR(pose[static_cast<size_t>(k)], expected[static_cast<size_t>(k)], 1e-12 * std::fabs(poseScale))
+                << "DOF " << k << " at " << fraction;
+        }
+        const double jScale = largest(reference->jacobian, n, d);
+        const double pScale = largest(reference->jacobianPinv, d, n);
+        for (int i = 0; i < n; ++i) {
+            for (int k = 0; k < d; ++k) {
+                EXPECT_NEAR(model->jacobian[i][k], reference->jacobian[i][k], 1e-12 * jScale) << i << "," << k;
+                EXPECT_NEAR(model->jacobianPinv[k][i], reference->jacobianPinv[k][i], 1e-12 * pScale) << k << "," << i;
+            }
+            EXPECT_NEAR(model->poseLength[i], reference->poseLength[i], 1e-12 * std::fabs(reference->poseLength[i]));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, ForwardUpdate,
+    ::testing::Values(UpdateCase{"hexapod1", 0, 1, {0, 1, 2, 3, 4, 5}}, UpdateCase{"hexapod3", 0, 3, {0, 1, 2, 3, 4, 5}},
+                      UpdateCase{"hexapod5", 0, 5, {0, 1, 2, 3, 4, 5}},
+                      UpdateCase{"translationsLeastSquares", 0, 3, {0, 1, 2}},
+                      UpdateCase{"bellCrank", 4, 3, {0, 1, 2, 3, 4, 5}}, UpdateCase{"slider", 1, 3, {0, 1, 2, 3, 4, 5}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -4,10 +4,12 @@
 //   make_regression_data --write DIR     run both blocks on every case, store the outputs in DIR
 //   make_regression_data --compare DIR   run them again and report, per case and output port, how
 //                                        far the outputs are from the stored ones (the largest
-//                                        difference in units in the last place); exit status 0 only
+//                                        difference in units in the last place and relative to the
+//                                        port's largest stored magnitude); exit status 0 only
 //                                        when every value is bit for bit the stored one
 #include "regression_cases.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -44,6 +46,13 @@ bool compare(const char* label, const std::vector<Row>& got, const std::vector<R
         return false;
     }
     std::vector<uint64_t> worst(widths.size(), 0);
+    std::vector<double> scale(widths.size(), 0.0);
+    std::vector<double> largest(widths.size(), 0.0);
+    for (const Row& row : want) {
+        std::size_t i = 0;
+        for (std::size_t p = 0; p < widths.size(); ++p)
+            for (int e = 0; e < widths[p]; ++e, ++i) scale[p] = std::max(scale[p], std::fabs(row[i]));
+    }
     for (std::size_t s = 0; s < got.size(); ++s) {
         if (got[s].size() != want[s].size()) {
             std::printf("%-28s step %zu: %zu values stored, %zu run\n", label, s, want[s].size(), got[s].size());
@@ -57,11 +66,16 @@ bool compare(const char* label, const std::vector<Row>& got, const std::vector<R
                                        ? 0
                                        : ulpDistance(got[s][i], want[s][i]);
                 if (d > worst[p]) worst[p] = d;
+                largest[p] = std::max(largest[p], std::fabs(got[s][i] - want[s][i]));
             }
     }
     std::printf("%-28s", label);
     for (std::size_t p = 0; p < worst.size(); ++p) {
-        std::printf("  y%zu %s", p, worst[p] == 0 ? "same" : ("+" + std::to_string(worst[p]) + " ulp").c_str());
+        if (worst[p] == 0)
+            std::printf("  y%zu same", p);
+        else
+            std::printf("  y%zu +%llu ulp (%.1e of scale)", p, static_cast<unsigned long long>(worst[p]),
+                        scale[p] > 0 ? largest[p] / scale[p] : largest[p]);
         if (worst[p] != 0) identical = false;
     }
     std::printf("\n");

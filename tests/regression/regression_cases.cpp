@@ -45,23 +45,6 @@ std::vector<int> jackposOutputWidths(const Case& c)
     return {6, 6, 6, 6, n, n * 6};
 }
 
-std::vector<Match> posjackMatch(const Case&)
-{
-    // Displacements, actuator velocities and accelerometer signals are
-    // geometry and fixed-order products; the actuator forces go through the
-    // weighted pseudo-inverse of the force distribution.
-    return {Match::Exact, Match::Exact, Match::Exact, Match::Relative};
-}
-
-std::vector<Match> jackposMatch(const Case& c)
-{
-    // Everything follows the pose the forward kinematics finds through the
-    // pseudo-inverse of the Jacobian; only the Jacobian output of update mode
-    // 0, made at preparation from the zero pose, does not.
-    const Match jacobian = c.setup.updateMode == 0 ? Match::Exact : Match::Relative;
-    return {Match::Relative, Match::Relative, Match::Relative, Match::Relative, Match::Relative, jacobian};
-}
-
 std::vector<Row> runPosjack(const Case& c)
 {
     auto block = benchtab::openBlock(POSJACK_PATH, benchtab::blockParameters(BlockKind::Posjack, c.setup));

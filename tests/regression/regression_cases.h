@@ -36,15 +36,16 @@ std::vector<benchtab::DofCommand> motion(const Case& c);
 std::vector<int> posjackOutputWidths(const Case& c);
 std::vector<int> jackposOutputWidths(const Case& c);
 
-// How an output port may differ from the stored one. Ports whose values come
-// from geometry and matrix products alone, in an operation order that is
-// fixed, must stay bit for bit; ports that depend on a matrix inverse (the
-// pose of the forward kinematics and everything computed at it, the force
-// distribution) may come from an equivalent formulation of the linear
-// algebra and are held to 1e-12 relative.
-enum class Match { Exact, Relative };
-std::vector<Match> posjackMatch(const Case& c);
-std::vector<Match> jackposMatch(const Case& c);
+// Every output port is compared with a tolerance scaled to the signal:
+// |got - stored| <= kRelative * (the port's largest magnitude over the run).
+// The contract is the computed quantity, not its last bits: the linear
+// algebra and the compiler may reorder sums, which moves results by a few
+// units in the last place times the condition of the matrices involved (the
+// Jacobians here have condition numbers of 10 to 1e3, their Gram matrices
+// the square of that). 1e-12 leaves a margin of about 4500 eps (2.2e-16) for
+// that, and is still six orders of magnitude below what a wrong element, a
+// wrong sign or a missing term of any transform changes (1e-6 relative and
+// more, see the round-trip test).
 constexpr double kRelative = 1e-12;
 
 // Running the blocks now.

@@ -1,28 +1,25 @@
 // Both blocks' outputs over the stored trajectories against the outputs they
 // gave when the data were made (tests/regression/data, README.md). This is
-// what keeps optimisations honest: ports with a fixed operation order must
-// match bit for bit, ports behind a matrix inverse to 1e-12 relative.
+// what keeps optimisations honest: every output stays within 1e-12 of its
+// port's largest magnitude over the run (regression_cases.h says why).
 #include "regression_cases.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <string>
 
 namespace {
 
 using regression::Case;
-using regression::Match;
 using regression::Row;
 
 const std::string kDataDir = REGRESSION_DATA_DIR;
 
 // Per port, the largest magnitude over the whole stored run: the scale of the
-// relative tolerance, so that values crossing zero are not held to an
-// absolute 1e-12 of their own tiny size.
+// tolerance, so that values crossing zero are held to the size of the signal
+// rather than to an absolute 1e-12 of their own tiny size.
 std::vector<double> portScales(const std::vector<Row>& rows, const std::vector<int>& widths)
 {
     std::vector<double> scale(widths.size(), 0.0);
@@ -34,8 +31,7 @@ std::vector<double> portScales(const std::vector<Row>& rows, const std::vector<i
     return scale;
 }
 
-void expectMatches(const std::vector<Row>& got, const std::vector<Row>& want, const std::vector<int>& widths,
-                   const std::vector<Match>& match)
+void expectMatches(const std::vector<Row>& got, const std::vector<Row>& want, const std::vector<int>& widths)
 {
     ASSERT_EQ(got.size(), want.size());
     const std::vector<double> scale = portScales(want, widths);
@@ -44,18 +40,16 @@ void expectMatches(const std::vector<Row>& got, const std::vector<Row>& want, co
         ASSERT_EQ(got[s].size(), want[s].size()) << "step " << s;
         std::size_t i = 0;
         for (std::size_t p = 0; p < widths.size(); ++p) {
+            const double tolerance = regression::kRelative * scale[p];
             for (int e = 0; e < widths[p]; ++e, ++i) {
                 const double g = got[s][i];
                 const double w = want[s][i];
-                bool ok;
-                if (match[p] == Match::Exact)
-                    ok = std::bit_cast<uint64_t>(g) == std::bit_cast<uint64_t>(w) || (std::isnan(g) && std::isnan(w));
-                else
-                    ok = std::fabs(g - w) <= regression::kRelative * std::max(std::fabs(w), scale[p]);
+                // A NaN stored is a NaN expected; a NaN got where a number was stored fails.
+                const bool ok = std::isnan(w) ? std::isnan(g) : std::fabs(g - w) <= tolerance;
                 if (!ok && reported++ < 10) {
-                    ADD_FAILURE() << "step " << s << ", output " << p << " element " << e << ": "
-                                  << (match[p] == Match::Exact ? "bit for bit " : "to 1e-12 relative ")
-                                  << "expected " << w << ", got " << g << " (difference " << g - w << ")";
+                    ADD_FAILURE() << "step " << s << ", output " << p << " element " << e << ": expected " << w
+                                  << ", got " << g << " (difference " << g - w << ", tolerance " << tolerance
+                                  << ")";
                 }
             }
         }
@@ -69,7 +63,7 @@ TEST_P(Regression, PosjackOutputsAsStored)
 {
     const Case& c = GetParam();
     const std::vector<Row> stored = regression::readRows(regression::dataFile(kDataDir, c, "posjack"));
-    expectMatches(regression::runPosjack(c), stored, regression::posjackOutputWidths(c), regression::posjackMatch(c));
+    expectMatches(regression::runPosjack(c), stored, regression::posjackOutputWidths(c));
 }
 
 TEST_P(Regression, JackposOutputsAsStored)
@@ -77,8 +71,7 @@ TEST_P(Regression, JackposOutputsAsStored)
     const Case& c = GetParam();
     const std::vector<Row> posjack = regression::readRows(regression::dataFile(kDataDir, c, "posjack"));
     const std::vector<Row> stored = regression::readRows(regression::dataFile(kDataDir, c, "jackpos"));
-    expectMatches(regression::runJackpos(c, posjack), stored, regression::jackposOutputWidths(c),
-                  regression::jackposMatch(c));
+    expectMatches(regression::runJackpos(c, posjack), stored, regression::jackposOutputWidths(c));
 }
 
 // The stored data must be worth freezing: Jackpos, fed with what Posjack made
