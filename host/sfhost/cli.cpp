@@ -14,7 +14,7 @@ struct CommandSpec {
     std::string_view name;
     std::size_t minOperands;
     std::size_t maxOperands;
-    std::array<std::string_view, 4> options;  // value-taking or flag options it accepts
+    std::array<std::string_view, 5> options;  // value-taking or flag options it accepts
     std::string_view help;
 };
 
@@ -92,14 +92,14 @@ columns for a matrix port), sample time and offset and option flags, then
 terminates the block.
 
 )"},
-    {"run", 2, 2, {"--input", "--output", "--steps"}, R"(Usage: sfhost run PLUGIN PARAMS [--input IN.csv] [--steps N] [--output OUT.csv]
+    {"run", 2, 2, {"--input", "--output", "--steps", "--strict"}, R"(Usage: sfhost run PLUGIN PARAMS [--input IN.csv] [--steps N] [--output OUT.csv] [--strict]
 
 Initialises the block, runs one output step per input row (or N steps with all
 inputs zero), writes the outputs and terminates the block.
 
 )"},
-    {"chain", 4, 4, {"--input", "--output", "--steps"},
-     R"(Usage: sfhost chain PLUGIN_A PARAMS_A PLUGIN_B PARAMS_B [--input IN.csv] [--steps N] [--output OUT.csv]
+    {"chain", 4, 4, {"--input", "--output", "--steps", "--strict"},
+     R"(Usage: sfhost chain PLUGIN_A PARAMS_A PLUGIN_B PARAMS_B [--input IN.csv] [--steps N] [--output OUT.csv] [--strict]
 
 Runs two blocks in series. The input file feeds A; at every step A's output
 port k feeds B's input port k, for every input port of B (the widths must
@@ -189,9 +189,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         }
         if (std::find(spec->options.begin(), spec->options.end(), arg) == spec->options.end())
             throw UsageError(where + ": unknown option " + arg + " (see " + where + " --help)");
-        if (arg == "--json") {
-            if (inlineValue) throw UsageError(where + ": --json takes no value");
-            cl.json = true;
+        if (arg == "--json" || arg == "--strict") {
+            if (inlineValue) throw UsageError(where + ": " + arg + " takes no value");
+            (arg == "--json" ? cl.json : cl.strict) = true;
             continue;
         }
         std::string value;

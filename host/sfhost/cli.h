@@ -17,6 +17,7 @@ struct CommandLine {
     std::optional<std::size_t> steps;     // --steps N
     std::optional<std::string> block;     // --block NAME (ranges)
     bool json = false;                    // --json (ranges)
+    bool strict = false;                  // --strict (run, chain): warnings give exit status 3
     bool help = false;                    // --help / -h
 };
 

@@ -13,9 +13,8 @@
 #include "commands.h"
 #include "errors.h"
 #include "kinematics/kinmodel.h"
+#include "io/parameters.h"
 #include "platform/array.h"
-#include "mat_files.h"
-#include "param_file.h"
 
 namespace sfhost {
 
@@ -46,23 +45,13 @@ const char* dofName(int code) { return code >= 0 && code < 6 ? kDofNames[static_
 
 int runRanges(const CommandLine& cl) {
     const std::string& path = cl.operands[0];
-    const bool mat = isMatFile(path);
-    const nlohmann::json doc = mat ? nlohmann::json() : readJsonFile(path);
-    const std::string blockName = cl.block ? *cl.block : mat ? detectMatBlockName(path) : detectBlockName(doc, path);
-    const BlockKind kind = blockName == "Jackpos" ? BlockKind::Jackpos : BlockKind::Posjack;
-
-    std::vector<ParamValue> values = mat ? readMatParameterFile(path, blockName) : parametersFromJson(doc, path, blockName);
-    const int expected = blockParamCount(kind);
-    if (static_cast<int>(values.size()) != expected)
-        throw InputError(path, "$",
-                         std::to_string(values.size()) + " parameters given, " + blockName + " has " +
-                             std::to_string(expected));
+    const BlockKind kind = cl.block ? (*cl.block == "Jackpos" ? BlockKind::Jackpos : BlockKind::Posjack)
+                                    : io::parameterFileBlock(path);
+    const std::string blockName(::blockName(kind));
+    const std::vector<platform::Array> arrays = io::readParameterFile(path, kind);
 
     // The same check, load and preparation as the block's mdlInitializeSizes.
-    std::vector<platform::Array> arrays;
-    for (ParamValue& v : values) arrays.emplace_back(std::move(v.dims), std::move(v.data));
-    std::vector<BlockParamArray> params;
-    for (const platform::Array& a : arrays) params.push_back(blockParamView(a));
+    const std::vector<BlockParamArray> params = blockParamViews(arrays);
     if (const char* message = blockParameterError(kind, params)) throw BlockError(message);
 
     std::unique_ptr<KinModel, ModelDeleter> model(kinCreate());

@@ -1,7 +1,8 @@
 // MAT files (MATLAB's and Octave's `save` format), read and written through
 // matio, as an alternative to JSON parameter files and CSV signal files.
-// Which format a file has is decided by its name: a ".mat" extension (any
-// case) means MAT, anything else the text formats.
+// Which format a file has is decided by its name (isMatFile), once, by the
+// doors of parameters.h and signals.h; the pieces here are theirs and the
+// tests'.
 //
 // Parameter files hold one variable per dialog parameter, named as in the
 // block's dialog (actuatorTypes, numVelocitySensors, ...); every one is
@@ -13,7 +14,9 @@
 // and optionally t (steps x 1). Output files hold t (when the input had it)
 // and y0, y1, ... (steps x width, a matrix port's elements in column-major
 // order), each prefixed with its block's name and an underscore in a chain
-// (Posjack_y0).
+// (Posjack_y0). An input port of the second block of a chain that the first
+// cannot feed comes from a variable named like its CSV columns, the dot
+// replaced by an underscore (Jackpos_u1).
 //
 // Every problem is an InputError naming the file and the variable.
 #pragma once
@@ -23,10 +26,10 @@
 #include <string_view>
 #include <vector>
 
-#include "csv_signals.h"
-#include "param_value.h"
+#include "io/csv.h"
+#include "platform/array.h"
 
-namespace sfhost {
+namespace io {
 
 // The MAT levels sfhost writes. Level 5 is what MATLAB's `save -v6` and
 // Octave's `save -v6` write; level 7 is level 5 with every variable
@@ -40,10 +43,10 @@ std::vector<std::string> matVariableNames(const std::string& path);
 
 // One variable of a MAT file as a parameter value, with the same checks as
 // the parameter reader (a real, full double array).
-ParamValue readMatArray(const std::string& path, const std::string& name);
+platform::Array readMatArray(const std::string& path, const std::string& name);
 
 // The dialog parameters of blockName (Jackpos or Posjack) in dialog order.
-std::vector<ParamValue> readMatParameterFile(const std::string& path, std::string_view blockName);
+std::vector<platform::Array> readMatParameterFile(const std::string& path, std::string_view blockName);
 
 // Jackpos when the file has maxActuatorDispl or forwardIterations, else
 // Posjack, as for the named JSON form.
@@ -51,10 +54,11 @@ std::string detectMatBlockName(const std::string& path);
 
 // Writes the named parameters of blockName (values in dialog order).
 void writeMatParameterFile(const std::string& path, std::string_view blockName,
-                           const std::vector<ParamValue>& values, MatFormat format = MatFormat::Level7);
+                           const std::vector<platform::Array>& values, MatFormat format = MatFormat::Level7);
 
 // Reads an input signal file into the table the CSV reader gives: columns
-// t (when present), then u<port>_<element>, one row per step.
+// t (when present), then u<port>_<element> for each u<port> variable and
+// <Block>.u<port>_<element> for each <Block>_u<port> one, one row per step.
 SignalTable readMatSignalFile(const std::string& path);
 
 // Checks the ports of a table read from a MAT file against the block's input
@@ -63,32 +67,46 @@ SignalTable readMatSignalFile(const std::string& path);
 bool checkMatSignalPorts(const SignalTable& table, const std::vector<int>& inputWidths,
                          const std::string& blockName, const std::string& path);
 
-// Gathers a run's output rows and writes them as one variable per port.
+// The same for the signals a run asks for: those before extraFrom are the
+// ports of blockName ("u0", ...), those after it are read for a chain's
+// second block ("Jackpos.u1", variable Jackpos_u1). Returns whether it has "t".
+bool checkMatSignals(const SignalTable& table, const std::vector<SignalSpec>& signals, std::size_t extraFrom,
+                     const std::string& blockName, const std::string& path);
+
+
+// Writes a run's output rows as they come, one variable per signal, as a
+// level 7.3 (HDF5) file: every few thousand rows each variable grows by
+// appending a block of rows (matio's Mat_VarWriteAppend), so memory stays
+// bounded whatever the number of rows. The file is created at once, so that
+// an unwritable output fails before a long run, and removed again when the
+// writer goes without finish().
 class MatSignalWriter {
 public:
-    struct Variable {
-        std::string name;   // "t", "y0", "Posjack_y0", ...
-        std::size_t width;  // columns; t has 1
-    };
-
-    // The variables in the order of the values in a row. The file is created
-    // at once, so that an unwritable output fails before a long run, and
-    // removed again when the writer goes without finish().
-    MatSignalWriter(std::string path, std::vector<Variable> variables, MatFormat format = MatFormat::Level7);
+    MatSignalWriter(std::string path, std::vector<SignalSpec> signals, std::size_t blockRows = 4096);
     ~MatSignalWriter();
     MatSignalWriter(const MatSignalWriter&) = delete;
     MatSignalWriter& operator=(const MatSignalWriter&) = delete;
 
-    void writeRow(const double* values);
-    // Writes the file; FileError when it cannot be written.
+    void writeRow(const double* values);  // the signals' values side by side
+    // Writes what is pending and closes the file; FileError when it fails.
     void finish();
 
 private:
+    void flushBlock();
+
+    struct Variable {
+        std::string name;
+        std::size_t width;
+        std::size_t firstColumn;
+        std::vector<double> block;  // column-major, blockRows_ x width
+    };
     std::string path_;
     std::vector<Variable> variables_;
-    MatFormat format_;
     std::size_t width_ = 0;
-    std::vector<double> rows_;  // row by row, width_ per row
+    std::size_t blockRows_;
+    std::size_t pendingRows_ = 0;
+    std::size_t writtenRows_ = 0;
+    void* mat_ = nullptr;  // mat_t*, closed by finish() or the destructor
     bool finished_ = false;
 };
 
@@ -102,4 +120,4 @@ struct MatMatrix {
 void writeMatVariables(const std::string& path, const std::vector<MatMatrix>& variables,
                        MatFormat format = MatFormat::Level7);
 
-}  // namespace sfhost
+}  // namespace io
