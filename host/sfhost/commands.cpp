@@ -75,7 +75,7 @@ std::string elementName(const std::string& signal, std::size_t element) {
 
 std::string stepText(std::size_t step, bool hasTime, double time) {
     char text[64];
-    if (hasTime) std::snprintf(text, sizeof text, "step %zu (t = %.17g)", step + 1, time);
+    if (hasTime) std::snprintf(text, sizeof text, "step %zu (t = %.10g)", step + 1, time);
     else std::snprintf(text, sizeof text, "step %zu", step + 1);
     return text;
 }
@@ -140,7 +140,7 @@ public:
         const std::size_t w = worstActuator_;
         const double limit = worstValue_ > maximum_[w] ? maximum_[w] : minimum_[w];
         char worst[160];
-        std::snprintf(worst, sizeof worst, "worst %.17g on actuator %zu (%s), limit %.17g", worstValue_, w + 1,
+        std::snprintf(worst, sizeof worst, "worst %.6g on actuator %zu (%s), limit %.6g", worstValue_, w + 1,
                       elementName(signal_, w).c_str(), limit);
         return "actuator displacements beyond their limits " + std::to_string(count_) + " time" +
                (count_ == 1 ? "" : "s") + ": actuator " + std::to_string(first_->actuator + 1) + " (" +
