@@ -147,7 +147,9 @@ CsvReader::~CsvReader() {
 bool CsvReader::nextLine(std::string_view& line) {
     std::size_t scanned = begin_;
     for (;;) {
-        const char* nl = static_cast<const char*>(std::memchr(buffer_.data() + scanned, '\n', end_ - scanned));
+        const char* nl = end_ > scanned ? static_cast<const char*>(
+                                              std::memchr(buffer_.data() + scanned, '\n', end_ - scanned))
+                                        : nullptr;
         if (nl || (eof_ && begin_ < end_)) {
             const std::size_t stop = nl ? static_cast<std::size_t>(nl - buffer_.data()) : end_;
             line = std::string_view(buffer_.data() + begin_, stop - begin_);

@@ -148,7 +148,9 @@ std::string shapeText(const std::vector<std::size_t>& dims) {
 }
 
 // Reads one variable whose header passed the checks; its data as a platform::Array.
-platform::Array readDouble(mat_t* mat, const std::string& path, const std::string& name, const char* what) {
+// Reads one variable whose header passed the checks, kept as matio read it:
+// a real double array of at least two dimensions whose data are all there.
+MatVar readDoubleVariable(mat_t* mat, const std::string& path, const std::string& name, const char* what) {
     MatVar v(Mat_VarRead(mat, name.c_str()));
     refuseIfMatioComplained(path, variablePlace(name));
     if (!v) throw InputError(path, variablePlace(name), "cannot read the variable");
@@ -161,14 +163,18 @@ platform::Array readDouble(mat_t* mat, const std::string& path, const std::strin
         count *= d;
     }
     if (dims.size() < 2) throw InputError(path, variablePlace(name), "has fewer than two dimensions");
-    std::vector<double> data;
-    if (count > 0) {
-        if (!v->data || v->data_type != MAT_T_DOUBLE || v->nbytes != count * sizeof(double))
-            throw InputError(path, variablePlace(name), "cannot read the data");
-        const double* p = static_cast<const double*>(v->data);
-        data.assign(p, p + count);
-    }
-    return platform::Array(std::move(dims), std::move(data));
+    if (count > 0 && (!v->data || v->data_type != MAT_T_DOUBLE || v->nbytes != count * sizeof(double)))
+        throw InputError(path, variablePlace(name), "cannot read the data");
+    return v;
+}
+
+platform::Array readDouble(mat_t* mat, const std::string& path, const std::string& name, const char* what) {
+    MatVar v = readDoubleVariable(mat, path, name, what);
+    std::vector<std::size_t> dims = dimsOf(*v);
+    std::size_t count = 1;
+    for (std::size_t d : dims) count *= d;
+    const double* p = static_cast<const double*>(v->data);
+    return platform::Array(std::move(dims), count > 0 ? std::vector<double>(p, p + count) : std::vector<double>());
 }
 
 mat_ft matioVersion(MatFormat f) {
@@ -331,13 +337,13 @@ std::string matVariableName(std::string_view signal) {
     return name;
 }
 
-SignalTable readMatSignalFile(const std::string& path) {
+MatSignalReader::MatSignalReader(const std::string& path) {
     MatFile mat = openForReading(path);
     const std::vector<MatVar> infos = variableInfos(mat.get(), path);
 
     bool hasTime = false;
-    std::map<std::size_t, std::string> inputs;                  // port -> variable name
-    std::map<std::string, std::string> qualified;               // variable name -> signal name
+    std::map<std::size_t, std::string> inputs;     // port -> variable name
+    std::map<std::string, std::string> qualified;  // variable name -> signal name
     for (const MatVar& v : infos) {
         const std::string name = v->name ? v->name : "";
         if (name == "t") {
@@ -369,13 +375,11 @@ SignalTable readMatSignalFile(const std::string& path) {
     for (const auto& [k, name] : inputs) order.emplace_back(name, name);
     for (const auto& [name, signal] : qualified) order.emplace_back(name, signal);
 
-    std::vector<platform::Array> values;
     std::optional<std::size_t> steps;
     std::string stepsFrom;
-    SignalTable table;
     for (const auto& [name, prefix] : order) {
-        platform::Array v = readDouble(mat.get(), path, name, kSignalWhat);
-        const std::vector<std::size_t> dims(v.dims().begin(), v.dims().end());
+        MatVar v = readDoubleVariable(mat.get(), path, name, kSignalWhat);
+        const std::vector<std::size_t> dims = dimsOf(*v);
         if (dims.size() != 2)
             throw InputError(path, variablePlace(name), "is " + shapeText(dims) + "; " + kSignalWhat);
         if (name == "t" && dims[1] != 1)
@@ -388,34 +392,35 @@ SignalTable readMatSignalFile(const std::string& path) {
                              "has " + std::to_string(dims[0]) + " rows (steps), " + stepsFrom + " has " +
                                  std::to_string(*steps));
         }
-        if (name == "t") {
-            table.columns.push_back("t");
-        } else {
-            for (std::size_t e = 0; e < dims[1]; ++e) table.columns.push_back(prefix + "_" + std::to_string(e));
+        // A column-major steps x width variable: column e starts e * steps in.
+        const double* data = static_cast<const double*>(v->data);
+        for (std::size_t e = 0; e < dims[1]; ++e) {
+            columns_.push_back(name == "t" ? std::string("t") : prefix + "_" + std::to_string(e));
+            data_.push_back(data + e * dims[0]);
         }
-        values.push_back(std::move(v));
+        variables_.emplace_back(v.release(), [](void* p) { Mat_VarFree(static_cast<matvar_t*>(p)); });
     }
+    rows_ = steps.value_or(0);
+}
 
-    // Column-major variables side by side become rows of the table.
-    const std::size_t rows = steps.value_or(0);
-    table.values.resize(rows * table.columns.size());
-    std::size_t column = 0;
-    for (const platform::Array& v : values) {
-        const std::size_t width = v.dims()[1];
-        const auto data = v.data();
-        for (std::size_t e = 0; e < width; ++e, ++column)
-            for (std::size_t r = 0; r < rows; ++r) table.values[r * table.columns.size() + column] = data[r + rows * e];
-    }
+SignalTable readMatSignalFile(const std::string& path) {
+    const MatSignalReader reader(path);
+    SignalTable table;
+    table.columns = reader.columns();
+    const std::size_t width = table.columns.size();
+    table.values.resize(reader.rows() * width);
+    for (std::size_t c = 0; c < width; ++c)
+        for (std::size_t r = 0; r < reader.rows(); ++r) table.values[r * width + c] = reader.column(c)[r];
     return table;
 }
 
-bool checkMatSignals(const SignalTable& table, const std::vector<SignalSpec>& signals, std::size_t extraFrom,
-                     const std::string& blockName, const std::string& path) {
-    const bool hasTime = !table.columns.empty() && table.columns[0] == "t";
+bool checkMatSignals(const std::vector<std::string>& columns, const std::vector<SignalSpec>& signals,
+                     std::size_t extraFrom, const std::string& blockName, const std::string& path) {
+    const bool hasTime = !columns.empty() && columns[0] == "t";
     // Columns per signal, from the names the reader gave them (<signal>_<element>).
     std::map<std::string, std::size_t, std::less<>> widths;
-    for (std::size_t i = hasTime ? 1 : 0; i < table.columns.size(); ++i) {
-        const std::string& c = table.columns[i];
+    for (std::size_t i = hasTime ? 1 : 0; i < columns.size(); ++i) {
+        const std::string& c = columns[i];
         ++widths[c.substr(0, c.rfind('_'))];
     }
     extraFrom = std::min(extraFrom, signals.size());
@@ -460,7 +465,7 @@ bool checkMatSignalPorts(const SignalTable& table, const std::vector<int>& input
     std::vector<SignalSpec> signals;
     for (std::size_t k = 0; k < inputWidths.size(); ++k)
         signals.push_back({"u" + std::to_string(k), static_cast<std::size_t>(inputWidths[k])});
-    return checkMatSignals(table, signals, signals.size(), blockName, path);
+    return checkMatSignals(table.columns, signals, signals.size(), blockName, path);
 }
 
 MatSignalWriter::MatSignalWriter(std::string path, std::vector<SignalSpec> signals, std::size_t blockRows)

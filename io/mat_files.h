@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,26 @@ std::string detectMatBlockName(const std::string& path);
 void writeMatParameterFile(const std::string& path, std::string_view blockName,
                            const std::vector<platform::Array>& values, MatFormat format = MatFormat::Level7);
 
+// An input signal file, every variable read once and kept as matio read it
+// (column-major), with the columns the CSV reader would give it: t (when
+// present), then u<port>_<element> for each u<port> variable and
+// <Block>.u<port>_<element> for each <Block>_u<port> one.
+class MatSignalReader {
+public:
+    explicit MatSignalReader(const std::string& path);
+
+    const std::vector<std::string>& columns() const { return columns_; }
+    std::size_t rows() const { return rows_; }
+    // Column c's rows() values, contiguous.
+    const double* column(std::size_t c) const { return data_[c]; }
+
+private:
+    std::vector<std::shared_ptr<void>> variables_;  // matvar_t, freed through matio
+    std::vector<std::string> columns_;
+    std::vector<const double*> data_;
+    std::size_t rows_ = 0;
+};
+
 // Reads an input signal file into the table the CSV reader gives: columns
 // t (when present), then u<port>_<element> for each u<port> variable and
 // <Block>.u<port>_<element> for each <Block>_u<port> one, one row per step.
@@ -67,11 +88,11 @@ SignalTable readMatSignalFile(const std::string& path);
 bool checkMatSignalPorts(const SignalTable& table, const std::vector<int>& inputWidths,
                          const std::string& blockName, const std::string& path);
 
-// The same for the signals a run asks for: those before extraFrom are the
+// The same, on the columns of a MatSignalReader, for the signals a run asks for: those before extraFrom are the
 // ports of blockName ("u0", ...), those after it are read for a chain's
 // second block ("Jackpos.u1", variable Jackpos_u1). Returns whether it has "t".
-bool checkMatSignals(const SignalTable& table, const std::vector<SignalSpec>& signals, std::size_t extraFrom,
-                     const std::string& blockName, const std::string& path);
+bool checkMatSignals(const std::vector<std::string>& columns, const std::vector<SignalSpec>& signals,
+                     std::size_t extraFrom, const std::string& blockName, const std::string& path);
 
 
 // Writes a run's output rows as they come, one variable per signal, as a

@@ -34,31 +34,34 @@ private:
     std::size_t width_ = 0;
 };
 
-// A table read whole, handed out row by row with its columns in the order of
-// the signals (a MAT file's variables come in the file's order).
-class TableSource final : public RowSource {
+// A MAT input read whole, handed out row by row with its columns in the order
+// of the signals (a MAT file's variables come in the file's order).
+class MatSource final : public RowSource {
 public:
-    TableSource(SignalTable table, bool hasTime, const std::vector<SignalSpec>& signals)
-        : table_(std::move(table)), hasTime_(hasTime) {
+    MatSource(const std::string& path, const std::vector<SignalSpec>& signals, std::size_t extraFrom,
+              const std::string& blockName)
+        : reader_(path) {
+        hasTime_ = checkMatSignals(reader_.columns(), signals, extraFrom, blockName, path);
         std::vector<std::string> wanted = csvColumns(signals);
         if (hasTime_) wanted.insert(wanted.begin(), "t");
+        const auto& columns = reader_.columns();
         for (const std::string& name : wanted)
-            order_.push_back(static_cast<std::size_t>(
-                std::find(table_.columns.begin(), table_.columns.end(), name) - table_.columns.begin()));
+            columns_.push_back(reader_.column(static_cast<std::size_t>(
+                std::find(columns.begin(), columns.end(), name) - columns.begin())));
     }
     bool hasTime() const override { return hasTime_; }
-    std::size_t width() const override { return order_.size(); }
+    std::size_t width() const override { return columns_.size(); }
     bool next(double* row) override {
-        if (next_ >= table_.rows()) return false;
-        const double* in = table_.row(next_++);
-        for (std::size_t c = 0; c < order_.size(); ++c) row[c] = in[order_[c]];
+        if (next_ >= reader_.rows()) return false;
+        for (std::size_t c = 0; c < columns_.size(); ++c) row[c] = columns_[c][next_];
+        ++next_;
         return true;
     }
 
 private:
-    SignalTable table_;
-    bool hasTime_;
-    std::vector<std::size_t> order_;  // table column of each row value
+    MatSignalReader reader_;
+    bool hasTime_ = false;
+    std::vector<const double*> columns_;  // of each row value
     std::size_t next_ = 0;
 };
 
@@ -176,9 +179,7 @@ std::size_t rowWidth(const std::vector<SignalSpec>& signals) {
 std::unique_ptr<RowSource> openRowSource(const std::string& path, const std::vector<SignalSpec>& signals,
                                          const std::string& blockName, std::size_t extraFrom) {
     if (!isMatFile(path)) return std::make_unique<CsvSource>(path, signals, extraFrom);
-    SignalTable table = readMatSignalFile(path);
-    const bool hasTime = checkMatSignals(table, signals, extraFrom, blockName, path);
-    return std::make_unique<TableSource>(std::move(table), hasTime, signals);
+    return std::make_unique<MatSource>(path, signals, extraFrom, blockName);
 }
 
 std::unique_ptr<RowSink> openRowSink(const std::optional<std::string>& path, const std::vector<SignalSpec>& signals) {
