@@ -318,6 +318,60 @@ TEST(SfhostRigs, ChainOfOneBlockTwiceHasUniqueNames) {
                                                  "Posjack_B_y0", "Posjack_B_y1", "Posjack_B_y2", "Posjack_B_y3"}));
 }
 
+// A port declared as a matrix shows rows and columns even with one column:
+// the Jacobian of a one-DOF Jackpos is 6 x 1.
+TEST(SfhostRigs, InfoShowsAOneColumnMatrixPortAsAMatrix) {
+    ScratchDir dir("matrix-port");
+    json oneDof = loadJson(kJackposParams);
+    oneDof["degreesOfFreedom"] = json::array({3});
+    writeFile(dir / "j.json", oneDof.dump());
+    const auto r = runSfhost({"info", "Jackpos", (dir / "j.json").string()}, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json info = json::parse(r.out);
+    EXPECT_EQ(info["outputs"][5], (json{{"rows", 6}, {"columns", 1}}));
+    EXPECT_EQ(info["outputs"][0], (json{{"width", 1}}));  // the pose, a vector of one DOF
+}
+
+// Running out of memory has its own status and message, not a bad file's:
+// a MAT input whose header declares 2^29 rows for 16 bytes of data makes
+// matio ask for 4 GiB, refused here by an address-space limit of 1 GiB. (The
+// sanitizers reserve far more address space than that, so not under them.)
+TEST(SfhostRigs, OutOfMemoryHasItsOwnStatus) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit and AddressSanitizer do not mix";
+#else
+    ScratchDir dir("oom");
+    const std::string path = (dir / "huge.mat").string();
+    mat_test::writeRaw(path, [](mat_t* mat) { mat_test::putDouble(mat, "u0", {2, 1}, {1, 2}); });
+    std::string bytes = readFile(path);
+    // The level 5 array header: the dimensions follow "u0"'s array flags.
+    const std::size_t dims = bytes.find(std::string("\x05\x00\x00\x00\x08\x00\x00\x00\x02\x00\x00\x00", 12));
+    ASSERT_NE(dims, std::string::npos);
+    bytes.replace(dims + 8, 4, std::string("\x00\x00\x00\x20", 4));
+    writeFile(path, bytes);
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const struct rlimit limit {1ul << 30, 1ul << 30};
+        ::setrlimit(RLIMIT_AS, &limit);
+        std::freopen((dir / "err.txt").c_str(), "w", stderr);
+        std::freopen("/dev/null", "w", stdout);
+        std::string program = SFHOST_PATH;
+        std::vector<std::string> args{program, "run", "Posjack", kPosjackParams, "--input", path};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 4);
+    EXPECT_EQ(readFile(dir / "err.txt"), path + ": variable u0: out of memory (Couldn't allocate memory for the data)\n");
+#endif
+}
+
 // Peak resident memory of a child run of sfhost, from wait4's rusage.
 long peakKilobytes(const std::vector<std::string>& args) {
     const pid_t pid = ::fork();
