@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -117,7 +118,6 @@ public:
             minimum_.push_back(kinGetMinimum(model, 0, 0, i));
         }
         kinDestroy(model);
-        worst_.assign(maximum_.size(), 0.0);
     }
 
     void check(std::span<const double> displacement, std::size_t step, bool hasTime, double time) {
@@ -153,7 +153,7 @@ private:
         std::string when;
     };
     std::string signal_;
-    std::vector<double> maximum_, minimum_, worst_;
+    std::vector<double> maximum_, minimum_;
     std::optional<First> first_;
     std::size_t count_ = 0;
     double worstExcess_ = 0.0;
