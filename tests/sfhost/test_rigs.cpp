@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <string>
@@ -372,10 +373,14 @@ TEST(SfhostRigs, OutOfMemoryHasItsOwnStatus) {
 #endif
 }
 
-// Peak resident memory of a child run of sfhost, from wait4's rusage.
+// Peak resident memory of a child run of sfhost, from wait4's rusage. Under
+// AddressSanitizer freed memory waits in a quarantine of up to 256 MB before
+// it is reused, which would count as growth: the child runs without it.
 long peakKilobytes(const std::vector<std::string>& args) {
     const pid_t pid = ::fork();
     if (pid == 0) {
+        const char* options = std::getenv("ASAN_OPTIONS");
+        ::setenv("ASAN_OPTIONS", ((options ? std::string(options) + ":" : "") + "quarantine_size_mb=0").c_str(), 1);
         std::vector<char*> argv;
         std::string program = SFHOST_PATH;
         argv.push_back(program.data());
