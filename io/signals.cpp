@@ -51,6 +51,7 @@ public:
     }
     bool hasTime() const override { return hasTime_; }
     std::size_t width() const override { return columns_.size(); }
+    std::optional<std::size_t> rows() const override { return reader_.rows(); }
     bool next(double* row) override {
         if (next_ >= reader_.rows()) return false;
         for (std::size_t c = 0; c < columns_.size(); ++c) row[c] = columns_[c][next_];

@@ -27,6 +27,9 @@ public:
     virtual std::size_t width() const = 0;
     // The next row; false after the last. InputError for a malformed row.
     virtual bool next(double* row) = 0;
+    // How many rows there are, when known before reading them (a MAT file's
+    // are; a CSV file's are not, it is read as it goes).
+    virtual std::optional<std::size_t> rows() const { return std::nullopt; }
 };
 
 // Opens an input file for the signals a block takes (no "t" in the list: it

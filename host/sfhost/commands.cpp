@@ -254,7 +254,10 @@ int runSeries(const CommandLine& cl, std::vector<LoadedBlock>& loaded, bool pref
 
     std::vector<double> in(source ? source->width() : 0);
     std::vector<double> row(outputNames.size());
-    Progress progress(cl.steps.value_or(0));
+    // A CSV input's length is known only at its end: its runs show no bar
+    // unless --steps gives one.
+    const std::size_t known = source && source->rows() ? *source->rows() : 0;
+    Progress progress(cl.steps ? (known ? std::min(*cl.steps, known) : *cl.steps) : known);
     std::size_t step = 0;
     for (; !cl.steps || step < *cl.steps; ++step) {
         if (source && !source->next(in.data())) break;
