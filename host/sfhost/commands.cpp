@@ -254,6 +254,37 @@ int runSeries(const CommandLine& cl, std::vector<LoadedBlock>& loaded, bool pref
 
     std::vector<double> in(source ? source->width() : 0);
     std::vector<double> row(outputNames.size());
+
+    // The step's copies, worked out once: the port buffers stay where they
+    // are from initialisation on, and so do the two rows.
+    struct Copy {
+        const double* from;
+        double* to;
+        std::size_t count;
+    };
+    std::vector<std::vector<Copy>> inputCopies(loaded.size()), outputCopies(loaded.size());
+    {
+        std::size_t col = hasTime ? 1 : 0;
+        for (std::size_t b = 0; b < loaded.size(); ++b) {
+            host::Block& block = *loaded[b].block;
+            for (int k = 0; k < block.numInputPorts(); ++k) {
+                const std::span<double> port = block.input(k);
+                const Feed& feed = feeds[b][static_cast<std::size_t>(k)];
+                if (b > 0 && feed.fromPrevious)
+                    inputCopies[b].push_back({loaded[b - 1].block->output(k).data(), port.data(), port.size()});
+                else if (source)
+                    inputCopies[b].push_back({in.data() + feed.rowOffset, port.data(), port.size()});
+            }
+            for (int k = 0; k < block.numOutputPorts(); ++k) {
+                const auto port = block.output(k);
+                outputCopies[b].push_back({port.data(), row.data() + col, port.size()});
+                col += port.size();
+            }
+        }
+    }
+    std::vector<std::span<const double>> displacements;  // input 0 of each watched block
+    for (const auto& [b, watch] : limits) displacements.push_back(loaded[b].block->input(0));
+
     // A CSV input's length is known only at its end: its runs show no bar
     // unless --steps gives one.
     const std::size_t known = source && source->rows() ? *source->rows() : 0;
@@ -262,32 +293,17 @@ int runSeries(const CommandLine& cl, std::vector<LoadedBlock>& loaded, bool pref
     for (; !cl.steps || step < *cl.steps; ++step) {
         if (source && !source->next(in.data())) break;
         const double time = hasTime ? in[0] : 0.0;
-        std::size_t col = 0;
-        if (hasTime) row[col++] = time;
+        if (hasTime) row[0] = time;
         for (std::size_t b = 0; b < loaded.size(); ++b) {
+            for (const Copy& c : inputCopies[b]) std::copy_n(c.from, c.count, c.to);
             host::Block& block = *loaded[b].block;
-            for (int k = 0; k < block.numInputPorts(); ++k) {
-                const std::span<double> port = block.input(k);
-                if (b == 0) {
-                    if (source)
-                        std::copy_n(in.data() + feeds[0][static_cast<std::size_t>(k)].rowOffset, port.size(),
-                                    port.begin());
-                } else if (feeds[b][static_cast<std::size_t>(k)].fromPrevious) {
-                    const auto src = loaded[b - 1].block->output(k);
-                    std::copy(src.begin(), src.end(), port.begin());
-                } else {
-                    std::copy_n(in.data() + feeds[b][static_cast<std::size_t>(k)].rowOffset, port.size(),
-                                port.begin());
-                }
-            }
             if (!block.outputs()) {
                 const char* status = block.errorStatus();
                 throw BlockError(status ? status : block.name() + ": output step failed");
             }
-            for (int k = 0; k < block.numOutputPorts(); ++k)
-                for (double v : block.output(k)) row[col++] = v;
+            for (const Copy& c : outputCopies[b]) std::copy_n(c.from, c.count, c.to);
         }
-        for (auto& [b, watch] : limits) watch.check(loaded[b].block->input(0), step, hasTime, time);
+        for (std::size_t w = 0; w < limits.size(); ++w) limits[w].second.check(displacements[w], step, hasTime, time);
         nonFinite.check(row.data(), row.size(), step, hasTime, time, outputNames);
         sink->write(row.data());
         progress.update(step + 1);
