@@ -18,7 +18,9 @@
 // cannot feed comes from a variable named like its CSV columns, the dot
 // replaced by an underscore (Jackpos_u1).
 //
-// Every problem is an InputError naming the file and the variable.
+// Every problem with the contents is an InputError naming the file and the
+// variable; a file that cannot be opened is a FileError with the system's
+// reason, and a variable larger than memory allows is OutOfMemory.
 #pragma once
 
 #include <cstddef>
@@ -32,9 +34,11 @@
 
 namespace io {
 
-// The MAT levels sfhost writes. Level 5 is what MATLAB's `save -v6` and
-// Octave's `save -v6` write; level 7 is level 5 with every variable
-// zlib-compressed (`save -v7`, the default of both); 7.3 is HDF5-based.
+// The MAT levels writeMatVariables writes (parameter files, tests; signal
+// outputs are always 7.3, see MatSignalWriter). Level 5 is what MATLAB's
+// `save -v6` and Octave's `save -v6` write; level 7 is level 5 with every
+// variable zlib-compressed (`save -v7`, the default of both); 7.3 is
+// HDF5-based.
 enum class MatFormat { Level5, Level7, Level73 };
 
 bool isMatFile(const std::string& path);
