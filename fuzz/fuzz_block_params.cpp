@@ -321,10 +321,11 @@ bool isSystemMessage(const host::Block &block, const char *message)
     if (message == nullptr) return false;
     if (std::strncmp(message, "(mdl", 4) == 0) return true;
     static const std::regex count("^(Jackpos|Posjack): [0-9]+ parameters? given, [0-9]+ expected\\.$");
-    // A dialog edit of a parameter that is not tunable, while the block runs.
-    static const std::regex fixed(
+    // The host refuses, as Simulink does, a dialog edit of a parameter the
+    // block marked not tunable while the simulation runs.
+    static const std::regex tunable(
         "^(Jackpos|Posjack): parameter [0-9]+ is not tunable and cannot change while the simulation runs\\.$");
-    return (std::regex_match(message, count) || std::regex_match(message, fixed)) &&
+    return (std::regex_match(message, count) || std::regex_match(message, tunable)) &&
            std::strncmp(message, block.name().c_str(), block.name().size()) == 0;
 }
 

@@ -4,7 +4,7 @@
 // read back with every reader.
 //
 // As for the text formats, a reader must either give a well-formed result or
-// throw sfhost::InputError; any other exception, a sanitizer report or a hang
+// throw io::InputError; any other exception, a sanitizer report or a hang
 // is a finding. matio itself is a Debian library without coverage counters,
 // so the guidance comes from sfhost's own code; its memory accesses are still
 // watched through the sanitizer's interceptors.
@@ -19,8 +19,8 @@
 
 #include <unistd.h>
 
-#include "errors.h"
-#include "mat_files.h"
+#include "io/errors.h"
+#include "io/mat_files.h"
 
 // matio trusts the lengths and dimensions a file declares and may ask malloc
 // for gigabytes on behalf of a corrupt file of a few hundred bytes, then
@@ -53,19 +53,22 @@ void removeScratch()
     std::abort();
 }
 
-void checkValue(const sfhost::ParamValue &value)
+void checkValue(const platform::Array &value)
 {
     std::size_t count = 1;
-    for (std::size_t d : value.dims) count *= d;
-    if (value.dims.size() < 2 || count != value.data.size()) fail("parameter value with inconsistent dimensions");
+    for (std::size_t d : value.dims()) count *= d;
+    if (value.dims().size() < 2 || count != value.data().size()) fail("parameter value with inconsistent dimensions");
 }
 
+// A malformed file is an InputError; a variable that declares more data than
+// memory holds is OutOfMemory (matio's refused allocation, see above).
 template <typename Read>
 void tolerateInputError(Read read)
 {
     try {
         read();
-    } catch (const sfhost::InputError &) {
+    } catch (const io::InputError &) {
+    } catch (const io::OutOfMemory &) {
     }
 }
 
@@ -92,25 +95,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     try {
         tolerateInputError([] {
-            for (const std::string &name : sfhost::matVariableNames(matPath))
-                tolerateInputError([&] { checkValue(sfhost::readMatArray(matPath, name)); });
+            for (const std::string &name : io::matVariableNames(matPath))
+                tolerateInputError([&] { checkValue(io::readMatArray(matPath, name)); });
         });
         tolerateInputError([] {
-            const std::string block = sfhost::detectMatBlockName(matPath);
+            const std::string block = io::detectMatBlockName(matPath);
             if (block != "Jackpos" && block != "Posjack") fail("detected an unknown block", block);
         });
         for (const char *block : {"Jackpos", "Posjack"}) {
             tolerateInputError([&] {
-                for (const auto &value : sfhost::readMatParameterFile(matPath, block)) checkValue(value);
+                for (const auto &value : io::readMatParameterFile(matPath, block)) checkValue(value);
             });
         }
         tolerateInputError([] {
-            const sfhost::SignalTable table = sfhost::readMatSignalFile(matPath);
+            const io::SignalTable table = io::readMatSignalFile(matPath);
             // A file without inputs (or with steps x 0 ones) is a table of no columns.
             const bool whole = table.columns.empty() ? table.values.empty()
                                                      : table.values.size() % table.columns.size() == 0;
             if (!whole) fail("signal table without whole rows");
-            tolerateInputError([&] { (void)sfhost::checkMatSignalPorts(table, {6, 6, 6, 6}, "Posjack", matPath); });
+            tolerateInputError([&] { (void)io::checkMatSignalPorts(table, {6, 6, 6, 6}, "Posjack", matPath); });
         });
     } catch (const std::exception &e) {
         fail("a reader threw something other than InputError:", e.what());

@@ -1,7 +1,7 @@
 // Fuzz target: sfhost's readers of parameter files (JSON) and signal files
 // (CSV). Every input is given to both readers.
 //
-// A reader must either give a well-formed result or throw sfhost::InputError
+// A reader must either give a well-formed result or throw io::InputError
 // (the message that names the file and the place); any other exception, a
 // sanitizer report or a hang is a finding. Results are checked as well:
 // - a parameter value has at least two dimensions, no trailing singleton past
@@ -21,9 +21,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "csv_signals.h"
-#include "errors.h"
-#include "param_file.h"
+#include "io/csv.h"
+#include "io/errors.h"
+#include "io/json_params.h"
 
 namespace {
 
@@ -33,20 +33,21 @@ namespace {
     std::abort();
 }
 
-void checkValue(const sfhost::ParamValue &value)
+void checkValue(const platform::Array &value)
 {
-    if (value.dims.size() < 2) {
+    const std::vector<std::size_t> dims(value.dims().begin(), value.dims().end());
+    if (dims.size() < 2) {
         fail("parameter value with fewer than two dimensions");
     }
-    if (value.dims.size() > 2 && value.dims.back() == 1) {
+    if (dims.size() > 2 && dims.back() == 1) {
         fail("parameter value keeps a trailing singleton dimension");
     }
     // The product is formed with an overflow check: dimensions that multiply
     // past size_t but hold no data would still have to describe that data.
     std::size_t count = 1;
-    for (std::size_t d : value.dims) {
+    for (std::size_t d : dims) {
         if (d != 0 && count > SIZE_MAX / d) {
-            if (!value.data.empty()) {
+            if (!value.data().empty()) {
                 fail("parameter dimensions overflow");
             }
             count = SIZE_MAX;
@@ -54,7 +55,7 @@ void checkValue(const sfhost::ParamValue &value)
             count *= d;
         }
     }
-    if (count != value.data.size()) {
+    if (count != value.data().size()) {
         fail("parameter data count differs from its dimensions");
     }
 }
@@ -63,28 +64,28 @@ void readParameters(std::string_view text)
 {
     nlohmann::json doc;
     try {
-        doc = sfhost::parseJsonText(text, "fuzz.json");
-    } catch (const sfhost::InputError &) {
+        doc = io::parseJsonText(text, "fuzz.json");
+    } catch (const io::InputError &) {
         return;
     }
     std::string detected;
     try {
-        detected = sfhost::detectBlockName(doc, "fuzz.json");
+        detected = io::detectBlockName(doc, "fuzz.json");
         if (detected != "Jackpos" && detected != "Posjack") {
             fail("detected an unknown block", detected);
         }
-    } catch (const sfhost::InputError &) {
+    } catch (const io::InputError &) {
     }
     for (const char *block : {"Jackpos", "Posjack", "Other"}) {
         try {
-            const auto values = sfhost::parametersFromJson(doc, "fuzz.json", block);
-            if (doc.is_object() && values.size() != sfhost::dialogParameterNames(block).size()) {
+            const auto values = io::parametersFromJson(doc, "fuzz.json", block);
+            if (doc.is_object() && values.size() != io::dialogParameterNames(block).size()) {
                 fail("named parameters not in dialog count for", block);
             }
             for (const auto &value : values) {
                 checkValue(value);
             }
-        } catch (const sfhost::InputError &) {
+        } catch (const io::InputError &) {
         }
     }
 }
@@ -99,10 +100,10 @@ bool sameNumber(double a, double b)
 
 void readSignals(std::string_view text)
 {
-    sfhost::SignalTable table;
+    io::SignalTable table;
     try {
-        table = sfhost::parseSignals(text, "fuzz.csv");
-    } catch (const sfhost::InputError &) {
+        table = io::parseSignals(text, "fuzz.csv");
+    } catch (const io::InputError &) {
         return;
     }
     if (table.columns.empty() || table.values.size() % table.columns.size() != 0) {
@@ -114,23 +115,23 @@ void readSignals(std::string_view text)
         }
     }
     try {
-        (void)sfhost::checkSignalColumns(table, {"a", "b"}, "fuzz.csv");
-    } catch (const sfhost::InputError &) {
+        (void)io::checkSignalColumns(table, {"a", "b"}, "fuzz.csv");
+    } catch (const io::InputError &) {
     }
 
     // The round trip is about the numbers: the header is written with plain
     // names, since a name may hold bytes (a lone carriage return, a second
     // byte order mark) that the reader drops at the start or end of a line.
-    sfhost::SignalTable plain = table;
+    io::SignalTable plain = table;
     for (std::size_t i = 0; i < plain.columns.size(); ++i) {
         plain.columns[i] = "c" + std::to_string(i);
     }
     std::ostringstream out;
-    sfhost::writeSignals(out, plain);
-    sfhost::SignalTable again;
+    io::writeSignals(out, plain);
+    io::SignalTable again;
     try {
-        again = sfhost::parseSignals(out.str(), "again.csv");
-    } catch (const sfhost::InputError &e) {
+        again = io::parseSignals(out.str(), "again.csv");
+    } catch (const io::InputError &e) {
         fail("a written table does not read back:", e.what());
     }
     if (again.values.size() != table.values.size()) {
@@ -138,7 +139,7 @@ void readSignals(std::string_view text)
     }
     for (std::size_t i = 0; i < table.values.size(); ++i) {
         if (!sameNumber(table.values[i], again.values[i])) {
-            fail("a number does not survive writing and reading:", sfhost::formatNumber(table.values[i]));
+            fail("a number does not survive writing and reading:", io::formatNumber(table.values[i]));
         }
     }
 }

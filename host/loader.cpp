@@ -236,6 +236,10 @@ int Block::outputCols(int port) const noexcept {
   return port >= 0 && port < numOutputPorts() ? sim_->get()->outputPorts[port].cols : 0;
 }
 
+bool Block::outputIsMatrix(int port) const noexcept {
+  return port >= 0 && port < numOutputPorts() && sim_->get()->outputPorts[port].matrix != 0;
+}
+
 int Block::numSampleTimes() const noexcept { return ssGetNumSampleTimes(sim_->get()); }
 double Block::sampleTime(int index) const noexcept { return ssGetSampleTime(sim_->get(), index); }
 double Block::offsetTime(int index) const noexcept { return ssGetOffsetTime(sim_->get(), index); }

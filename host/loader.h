@@ -134,6 +134,8 @@ class Block {
   int outputWidth(int port) const noexcept;
   int outputRows(int port) const noexcept;
   int outputCols(int port) const noexcept;
+  // Declared as rows x cols (ssSetOutputPortMatrixDimensions), even n x 1.
+  bool outputIsMatrix(int port) const noexcept;
 
   int numSampleTimes() const noexcept;
   double sampleTime(int index = 0) const noexcept;

@@ -117,6 +117,7 @@ typedef struct SFcnOutputPort {
   int_T width;  // rows * cols
   int_T rows;
   int_T cols;   // 1 unless declared as a matrix
+  int_T matrix; // 1 when declared as rows x cols, even with one column
   real_T* signal;  // width contiguous values, column-major, host-owned
 } SFcnOutputPort;
 
@@ -222,6 +223,7 @@ static inline int_T ssSetNumOutputPorts(SimStruct* S, int_T n) {
     S->outputPorts[k].width = 0;
     S->outputPorts[k].rows = 0;
     S->outputPorts[k].cols = 1;
+    S->outputPorts[k].matrix = 0;
   }
   return 1;
 }
@@ -255,6 +257,7 @@ static inline void ssSetOutputPortWidth(SimStruct* S, int_T port, int_T width) {
     S->outputPorts[port].width = width;
     S->outputPorts[port].rows = width;
     S->outputPorts[port].cols = 1;
+    S->outputPorts[port].matrix = 0;
   }
 }
 
@@ -264,6 +267,7 @@ static inline void ssSetOutputPortMatrixDimensions(SimStruct* S, int_T port, int
     S->outputPorts[port].rows = rows;
     S->outputPorts[port].cols = cols;
     S->outputPorts[port].width = rows * cols;
+    S->outputPorts[port].matrix = 1;
   }
 }
 

@@ -1,35 +1,27 @@
-// The parameter-file readers tablekin uses: today sfhost's JSON and MAT
-// readers, the same that `sfhost ranges` and `sfhost run` use, so a file means
-// the same thing to all of them. Moving to another reader changes this file
-// alone.
+// The parameter-file reader tablekin uses: the files floor's (io/), the same
+// that sfhost uses, so a file means the same thing to both.
 #include "tablekin/table_file.h"
 
-#include <nlohmann/json.hpp>
-
 #include <exception>
+#include <new>
 #include <utility>
 
-#include "errors.h"
-#include "mat_files.h"
-#include "param_file.h"
+#include "io/errors.h"
+#include "io/parameters.h"
 
 namespace tablekin {
 
 ParameterFile readTableParameterFile(const std::string& path)
 {
-    std::vector<sfhost::ParamValue> values;
-    std::string blockName;
+    BlockKind kind = BlockKind::Posjack;
+    std::vector<platform::Array> values;
     try {
-        if (sfhost::isMatFile(path)) {
-            blockName = sfhost::detectMatBlockName(path);
-            values = sfhost::readMatParameterFile(path, blockName);
-        } else {
-            const nlohmann::json doc = sfhost::readJsonFile(path);
-            blockName = sfhost::detectBlockName(doc, path);
-            values = sfhost::parametersFromJson(doc, path, blockName);
-        }
-    } catch (const sfhost::FileError& error) {
+        kind = io::parameterFileBlock(path);
+        values = io::readParameterFile(path, kind);
+    } catch (const io::FileError& error) {
         throw FileError(error.what());
+    } catch (const io::OutOfMemory&) {
+        throw std::bad_alloc();
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& error) {
@@ -38,14 +30,17 @@ ParameterFile readTableParameterFile(const std::string& path)
         throw FileError(path + ": " + error.what());
     }
 
-    ParameterFile file{blockName == "Jackpos" ? Block::Jackpos : Block::Posjack, {}};
+    ParameterFile file{kind == BlockKind::Jackpos ? Block::Jackpos : Block::Posjack, {}};
     const std::size_t expected = parameterNames(file.block).size();
     if (values.size() != expected)
-        throw ParameterError(path + ": " + std::to_string(values.size()) + " parameters given, " + blockName +
-                             " has " + std::to_string(expected));
+        throw ParameterError(path + ": " + std::to_string(values.size()) + " parameters given, " +
+                             std::string(blockName(kind)) + " has " + std::to_string(expected));
     file.parameters.reserve(values.size());
-    for (sfhost::ParamValue& value : values)
-        file.parameters.push_back(ParameterArray{std::move(value.dims), std::move(value.data)});
+    for (const platform::Array& value : values) {
+        const auto data = value.data();
+        file.parameters.push_back(ParameterArray{std::vector<std::size_t>(value.dims().begin(), value.dims().end()),
+                                                 std::vector<double>(data.begin(), data.end())});
+    }
     return file;
 }
 

@@ -12,7 +12,7 @@
 #include "platform/array.h"
 #include "platform/simulation_structure.h"
 #include "kinematics/kinmodel.h"
-#include "param_file.h"
+#include "io/parameters.h"
 #include "svg_canvas.h"
 #include "table_drawing.h"
 
@@ -216,9 +216,7 @@ Figure typeFigure(const TypeExample& ex, const std::vector<std::string>& notes) 
 // ---- The frames ------------------------------------------------------------
 
 ModelPtr loadHexapod(const std::string& path) {
-    std::vector<platform::Array> arrays;
-    for (sfhost::ParamValue& v : sfhost::readParameterFile(path, "Posjack"))
-        arrays.emplace_back(std::move(v.dims), std::move(v.data));
+    const std::vector<platform::Array> arrays = io::readParameterFile(path, BlockKind::Posjack);
     const std::vector<BlockParamArray> views = blockParamViews(arrays);
     if (const char* message = blockParameterError(BlockKind::Posjack, views))
         throw std::runtime_error(path + ": " + message);

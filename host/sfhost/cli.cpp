@@ -42,7 +42,8 @@ signal files are CSV, or MAT (.mat). Run 'sfhost COMMAND --help' for a
 command's options and the formats.
 
 Exit status: 0 done; 1 a block reported an error (printed as the block set it);
-2 a bad command line or a bad file (printed with the file and the place).
+2 a bad command line or a bad file (printed with the file and the place);
+3 run or chain with --strict printed a warning; 4 out of memory.
 )";
 
 constexpr std::string_view kParamsHelp =
@@ -71,6 +72,8 @@ constexpr std::string_view kSignalsHelp =
   output  t when the input has it, then y<port>_<element>; a matrix port's
           elements in column-major order
 Numbers are written in the shortest form that reads back to the same double.
+A semicolon-separated file (as spreadsheets write it) may use decimal commas;
+fields may be quoted ("u0_0"). Outputs are comma-separated with decimal points.
 
 Signal files (MAT, chosen by the extension .mat, for input and output alike):
   input   u0, u1, ... one variable per input port, steps x width each, and
@@ -78,8 +81,12 @@ Signal files (MAT, chosen by the extension .mat, for input and output alike):
   output  t when the input has it, then y0, y1, ... steps x width (a matrix
           port as steps x rows*columns, column-major); in chain prefixed
           with the block name and an underscore: Posjack_y0, Jackpos_y0
-MAT outputs are written as level 7 files (level 5 with zlib compression),
-which MATLAB and Octave load with `load`.
+MAT outputs are written as level 7.3 files (HDF5, MATLAB's save -v7.3),
+appended a block of rows at a time.
+
+At the end of the run one warning line per kind goes to standard error for
+non-finite outputs and for actuator displacements beyond a Jackpos block's
+maxActuatorDispl; --strict makes such a run exit with status 3.
 
 Without --input, --steps N runs N steps with all inputs zero; with --input,
 --steps N runs the first N rows only. Without --output the outputs go to
@@ -96,19 +103,22 @@ columns for a matrix port), sample time and offset and option flags, then
 terminates the block.
 
 )"},
-    {"run", 2, 2, {"--input", "--output", "--steps"}, R"(Usage: sfhost run PLUGIN PARAMS [--input IN.csv] [--steps N] [--output OUT.csv]
+    {"run", 2, 2, {"--input", "--output", "--steps", "--strict"}, R"(Usage: sfhost run PLUGIN PARAMS [--input IN.csv] [--steps N] [--output OUT.csv] [--strict]
 
 Initialises the block, runs one output step per input row (or N steps with all
 inputs zero), writes the outputs and terminates the block.
 
 )"},
-    {"chain", 4, 4, {"--input", "--output", "--steps"},
-     R"(Usage: sfhost chain PLUGIN_A PARAMS_A PLUGIN_B PARAMS_B [--input IN.csv] [--steps N] [--output OUT.csv]
+    {"chain", 4, 4, {"--input", "--output", "--steps", "--strict"},
+     R"(Usage: sfhost chain PLUGIN_A PARAMS_A PLUGIN_B PARAMS_B [--input IN.csv] [--steps N] [--output OUT.csv] [--strict]
 
 Runs two blocks in series. The input file feeds A; at every step A's output
-port k feeds B's input port k, for every input port of B (the widths must
-match). The output holds A's outputs, then B's, each column named after its
-block: Posjack.y0_0, ..., Jackpos.y0_0, ...
+port k feeds B's input port k when their widths match. An input port k of B
+that A cannot feed (Jackpos's rotational rates on a table without velocity
+sensors) is read from the input file's columns B.u<k>_<j> (Jackpos.u1_0, ...;
+MAT: variable Jackpos_u1). The output holds A's outputs, then B's, each
+column named after its block: Posjack.y0_0, ..., Jackpos.y0_0, ...; two
+blocks of one name are told apart as Posjack_A and Posjack_B.
 
 )"},
     {"ranges", 1, 1, {"--json", "--block"}, R"(Usage: sfhost ranges PARAMS [--json] [--block Jackpos|Posjack]
@@ -214,9 +224,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         }
         if (std::find(spec->options.begin(), spec->options.end(), arg) == spec->options.end())
             throw UsageError(where + ": unknown option " + arg + " (see " + where + " --help)");
-        if (arg == "--json") {
-            if (inlineValue) throw UsageError(where + ": --json takes no value");
-            cl.json = true;
+        if (arg == "--json" || arg == "--strict") {
+            if (inlineValue) throw UsageError(where + ": " + arg + " takes no value");
+            (arg == "--json" ? cl.json : cl.strict) = true;
             continue;
         }
         std::string value;

@@ -19,6 +19,7 @@ struct CommandLine {
     std::optional<std::string> pose;      // --pose x,y,... (draw)
     std::optional<std::string> unit;      // --unit NAME (draw)
     bool json = false;                    // --json (ranges)
+    bool strict = false;                  // --strict (run, chain): warnings give exit status 3
     bool help = false;                    // --help / -h
 };
 

@@ -23,8 +23,6 @@
 #include "commands.h"
 #include "errors.h"
 #include "kinematics/kinmodel.h"
-#include "mat_files.h"
-#include "param_file.h"
 #include "table_drawing.h"
 #include "table_model.h"
 

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,10 @@
 int main(int argc, char** argv) {
     using namespace sfhost;
     std::ios::sync_with_stdio(false);
+    if (argc < 2) {
+        std::cerr << helpText();
+        return kStatusBadInput;
+    }
     try {
         const CommandLine cl = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
         if (cl.command == "help" || cl.help) {
@@ -24,6 +29,12 @@ int main(int argc, char** argv) {
         if (cl.command == "chain") return runChain(cl);
         if (cl.command == "draw") return runDraw(cl);
         return runRanges(cl);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "sfhost: out of memory\n";
+        return kStatusOutOfMemory;
+    } catch (const io::OutOfMemory& e) {
+        std::cerr << e.what() << '\n';
+        return kStatusOutOfMemory;
     } catch (const BlockError& e) {
         std::cerr << e.what() << '\n';
         return kStatusBlockError;

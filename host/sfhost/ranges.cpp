@@ -14,8 +14,6 @@
 #include "commands.h"
 #include "errors.h"
 #include "kinematics/kinmodel.h"
-#include "mat_files.h"
-#include "param_file.h"
 #include "table_model.h"
 
 namespace sfhost {

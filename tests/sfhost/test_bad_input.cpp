@@ -92,16 +92,16 @@ TEST(BadFileMissing, MissingFilesAreNamed) {
     const std::string nowhere = (dir / "nowhere.json").string();
     auto r = runSfhost({"run", kPosjack, nowhere, "--steps", "1"}, dir);
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, nowhere + ": cannot open the file\n");
+    EXPECT_EQ(r.err, nowhere + ": cannot read the file (No such file or directory)\n");
 
     const std::string noCsv = (dir / "nowhere.csv").string();
     r = runSfhost({"run", kPosjack, kPosjackParams, "--input", noCsv}, dir);
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, noCsv + ": cannot open the file\n");
+    EXPECT_EQ(r.err, noCsv + ": cannot read the file (No such file or directory)\n");
 
     r = runSfhost({"ranges", nowhere}, dir);
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, nowhere + ": cannot open the file\n");
+    EXPECT_EQ(r.err, nowhere + ": cannot read the file (No such file or directory)\n");
 
     // A plug-in that is not there, or is not a plug-in: the loader's message names it.
     const std::string noPlugin = (dir / "Nothing.mexa64").string();
@@ -117,7 +117,7 @@ TEST(BadFileMissing, MissingFilesAreNamed) {
     const std::string unwritable = (dir / "no-such-dir" / "out.csv").string();
     r = runSfhost({"run", kPosjack, kPosjackParams, "--steps", "1", "--output", unwritable}, dir);
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, unwritable + ": cannot write the file\n");
+    EXPECT_EQ(r.err, unwritable + ": cannot write the file (No such file or directory)\n");
 }
 
 }  // namespace

@@ -19,9 +19,11 @@ TEST(SfhostHelp, ProgramHelpListsEveryCommand) {
         for (const char* command : {"info PLUGIN PARAMS", "run PLUGIN PARAMS", "chain PLUGIN_A", "ranges PARAMS"})
             EXPECT_NE(r.out.find(command), std::string::npos) << form << " lacks " << command;
     }
+    // No arguments at all is a bad command line: the usage goes to standard error.
     const auto bare = runSfhost({}, dir);
-    EXPECT_EQ(bare.status, 0);
-    EXPECT_NE(bare.out.find("Usage: sfhost COMMAND"), std::string::npos);
+    EXPECT_EQ(bare.status, 2);
+    EXPECT_EQ(bare.out, "");
+    EXPECT_NE(bare.err.find("Usage: sfhost COMMAND"), std::string::npos);
 }
 
 TEST(SfhostHelp, EveryCommandHasItsOwnHelp) {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "csv_signals.h"
+#include "io/csv.h"
 #include "host/loader.h"
-#include "param_file.h"
+#include "io/parameters.h"
 #include "sfhost_runner.h"
 
 namespace {
@@ -73,8 +73,7 @@ std::vector<std::string> motionHeader() {
 std::vector<std::vector<double>> runInProcess(const std::string& plugin, const std::string& params,
                                               const std::vector<std::vector<double>>& inputs, bool withTime) {
     auto p = std::make_shared<const host::Plugin>(plugin);
-    std::vector<platform::Array> arrays;
-    for (auto& v : sfhost::readParameterFile(params, p->name())) arrays.emplace_back(v.dims, v.data);
+    const std::vector<platform::Array> arrays = io::readParameterFile(params, p->name());
     host::Block b(p, arrays);
     EXPECT_TRUE(b.initialize()) << (b.errorStatus() ? b.errorStatus() : "");
     std::vector<std::vector<double>> out;
@@ -92,7 +91,7 @@ std::vector<std::vector<double>> runInProcess(const std::string& plugin, const s
     return out;
 }
 
-void expectSameBits(const sfhost::SignalTable& got, const std::vector<std::vector<double>>& want) {
+void expectSameBits(const io::SignalTable& got, const std::vector<std::vector<double>>& want) {
     ASSERT_EQ(got.rows(), want.size());
     for (std::size_t r = 0; r < want.size(); ++r) {
         ASSERT_EQ(got.columns.size(), want[r].size());
@@ -140,7 +139,7 @@ TEST(SfhostRun, OutputsEqualTheBlocksDrivenInProcessBitForBit) {
                               "--output", (dir / "act.csv").string()},
                              dir);
     ASSERT_EQ(r.status, 0) << r.err;
-    const auto act = sfhost::readSignalFile((dir / "act.csv").string());
+    const auto act = io::readSignalFile((dir / "act.csv").string());
     auto header = names("y", 4, 6);
     header.insert(header.begin(), "t");
     EXPECT_EQ(act.columns, header);
@@ -153,7 +152,7 @@ TEST(SfhostRun, OutputsEqualTheBlocksDrivenInProcessBitForBit) {
                                "--output", (dir / "dof.csv").string()},
                               dir);
     ASSERT_EQ(r2.status, 0) << r2.err;
-    expectSameBits(sfhost::readSignalFile((dir / "dof.csv").string()),
+    expectSameBits(io::readSignalFile((dir / "dof.csv").string()),
                    runInProcess(kJackpos, kJackposParams, want, true));
 }
 
@@ -161,7 +160,7 @@ TEST(SfhostRun, StepsWithoutInputRunOnZeros) {
     ScratchDir dir("zeros");
     const auto r = runSfhost({"run", kPosjack, kPosjackParams, "--steps", "3"}, dir);
     ASSERT_EQ(r.status, 0) << r.err;
-    const auto t = sfhost::parseSignals(r.out, "stdout");
+    const auto t = io::parseSignals(r.out, "stdout");
     EXPECT_EQ(t.columns, names("y", 4, 6));  // no t column without an input file
     ASSERT_EQ(t.rows(), 3u);
     // At the zero pose every strut has its reference length, and zero rates,
@@ -170,7 +169,7 @@ TEST(SfhostRun, StepsWithoutInputRunOnZeros) {
 
     const auto none = runSfhost({"run", kPosjack, kPosjackParams, "--steps", "0"}, dir);
     ASSERT_EQ(none.status, 0);
-    EXPECT_EQ(sfhost::parseSignals(none.out, "stdout").rows(), 0u);
+    EXPECT_EQ(io::parseSignals(none.out, "stdout").rows(), 0u);
 }
 
 TEST(SfhostRun, StepsLimitTheInputRowsAndStdoutMatchesTheFile) {
@@ -184,7 +183,7 @@ TEST(SfhostRun, StepsLimitTheInputRowsAndStdoutMatchesTheFile) {
     const std::string fileText = readFile(dir / "o.csv");
     const auto part = runSfhost({"run", kPosjack, kPosjackParams, "--input", (dir / "m.csv").string(), "--steps=5"}, dir);
     ASSERT_EQ(part.status, 0) << part.err;
-    EXPECT_EQ(sfhost::parseSignals(part.out, "x").rows(), 5u);
+    EXPECT_EQ(io::parseSignals(part.out, "x").rows(), 5u);
     // The first five rows are the file's first five: header plus five lines.
     std::size_t cut = 0;
     for (int i = 0; i < 6; ++i) cut = fileText.find('\n', cut) + 1;
@@ -202,7 +201,7 @@ TEST(SfhostRun, InputWithoutTimeColumnGivesOutputWithout) {
     writeFile(dir / "m.csv", csvText(names("u", 4, 6), motion));
     const auto r = runSfhost({"run", kPosjack, kPosjackParams, "--input", (dir / "m.csv").string()}, dir);
     ASSERT_EQ(r.status, 0) << r.err;
-    const auto t = sfhost::parseSignals(r.out, "x");
+    const auto t = io::parseSignals(r.out, "x");
     EXPECT_EQ(t.columns, names("y", 4, 6));
     expectSameBits(t, runInProcess(kPosjack, kPosjackParams, motion, false));
 }
@@ -271,7 +270,9 @@ TEST(SfhostParams, ArrayFormAndEveryValueEncodingGiveTheSameRun) {
             {named["headPivotLocations"][0][j], named["headPivotLocations"][1][j], named["headPivotLocations"][2][j]});
     EXPECT_EQ(runOutput(kPosjack, transposed, dir, status, err), "");
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(err, "(mdlCheckParameters) Head pivot locations array has wrong size.\n");
+    // The block's own line, then what to fix, as the file names it.
+    EXPECT_EQ(err, "(mdlCheckParameters) Head pivot locations array has wrong size.\n" + (dir / "p.json").string() +
+                       ": headPivotLocations is 6x3, expected 3x6 (3 rows, one column per actuator)\n");
 }
 
 TEST(SfhostParams, BlockErrorsArePrintedAsTheBlockSetThem) {
@@ -305,7 +306,7 @@ TEST(SfhostChain, OutputsAreAThenBFedByA) {
                               (dir / "m.csv").string(), "--output", (dir / "c.csv").string()},
                              dir);
     ASSERT_EQ(r.status, 0) << r.err;
-    const auto chain = sfhost::readSignalFile((dir / "c.csv").string());
+    const auto chain = io::readSignalFile((dir / "c.csv").string());
 
     std::vector<std::string> header{"t"};
     for (const auto& n : names("y", 4, 6, "Posjack.")) header.push_back(n);
@@ -332,7 +333,8 @@ TEST(SfhostChain, MismatchedWidthsNameThePorts) {
     writeFile(dir / "j.json", noAccels.dump());
     const auto r = runSfhost({"chain", kPosjack, kPosjackParams, kJackpos, (dir / "j.json").string(), "--steps", "1"}, dir);
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "sfhost chain: Posjack output 2 has width 6 but Jackpos input 2 has width 1\n");
+    EXPECT_EQ(r.err, "sfhost chain: Posjack output 2 has width 6 but Jackpos input 2 has width 1; give it in the "
+                     "input file as column Jackpos.u2_0 (MAT: variable Jackpos_u2)\n");
     EXPECT_EQ(r.out, "");
 }
 

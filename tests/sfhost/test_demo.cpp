@@ -10,7 +10,7 @@
 #include <cmath>
 #include <string>
 
-#include "csv_signals.h"
+#include "io/csv.h"
 #include "sfhost_runner.h"
 
 namespace {
@@ -43,8 +43,8 @@ TEST(HexapodDemo, ChainRecoversEveryCommandInEveryDof) {
                                  dir);
     ASSERT_EQ(chain.status, 0) << chain.err;
 
-    const auto motion = sfhost::readSignalFile(motionPath);
-    const auto out = sfhost::readSignalFile(chainPath);
+    const auto motion = io::readSignalFile(motionPath);
+    const auto out = io::readSignalFile(chainPath);
     ASSERT_GE(motion.rows(), 3000u);  // several seconds at 1 kHz
     ASSERT_EQ(out.rows(), motion.rows());
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "csv_signals.h"
+#include "io/csv.h"
 #include "sfhost_runner.h"
 
 namespace {
@@ -32,7 +32,7 @@ TEST(SfhostGenericBlock, MatrixPortIsWrittenColumnMajor) {
     writeFile(dir / "in.csv", "t,u0_0,u0_1,u0_2\n0,1,-2,4\n0.5,0.5,0,-1\n");
     const auto r = runSfhost({"run", kGain, (dir / "p.json").string(), "--input", (dir / "in.csv").string()}, dir);
     ASSERT_EQ(r.status, 0) << r.err;
-    const auto t = sfhost::parseSignals(r.out, "out");
+    const auto t = io::parseSignals(r.out, "out");
     EXPECT_EQ(t.columns, (std::vector<std::string>{"t", "y0_0", "y0_1", "y0_2", "y1_0", "y1_1", "y1_2", "y1_3",
                                                    "y1_4", "y1_5"}));
     ASSERT_EQ(t.rows(), 2u);

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "csv_signals.h"
-#include "mat_files.h"
-#include "param_file.h"
+#include "io/csv.h"
+#include "io/mat_files.h"
+#include "io/parameters.h"
 #include "sfhost_runner.h"
 #include "test_mat_support.h"
 
@@ -44,13 +44,13 @@ TEST(MatCli, ParameterFilesGiveTheJsonRunBitForBit) {
     ASSERT_GT(std::count(want.begin(), want.end(), '\n'), 250);
 
     std::vector<std::pair<std::string, std::string>> files;  // Posjack's, Jackpos's
-    const std::vector<std::pair<sfhost::MatFormat, const char*>> levels{
-        {sfhost::MatFormat::Level5, "5"}, {sfhost::MatFormat::Level7, "7"}, {sfhost::MatFormat::Level73, "73"}};
+    const std::vector<std::pair<io::MatFormat, const char*>> levels{
+        {io::MatFormat::Level5, "5"}, {io::MatFormat::Level7, "7"}, {io::MatFormat::Level73, "73"}};
     for (const auto& [format, label] : levels) {
         const std::string p = (dir / ("posjack" + std::string(label) + ".mat")).string();
         const std::string j = (dir / ("jackpos" + std::string(label) + ".mat")).string();
-        sfhost::writeMatParameterFile(p, "Posjack", sfhost::readParameterFile(kPosjackParams, "Posjack"), format);
-        sfhost::writeMatParameterFile(j, "Jackpos", sfhost::readParameterFile(kJackposParams, "Jackpos"), format);
+        io::writeMatParameterFile(p, "Posjack", io::readParameterFile(kPosjackParams, "Posjack"), format);
+        io::writeMatParameterFile(j, "Jackpos", io::readParameterFile(kJackposParams, "Jackpos"), format);
         files.emplace_back(p, j);
     }
     for (const char* level : {"v7", "mat7binary", "v6", "v4"})
@@ -113,7 +113,7 @@ TEST(MatCli, MatOutputHoldsTheCsvOutput) {
                               "--output", out},
                              dir);
     ASSERT_EQ(r.status, 0) << r.err;
-    const auto csv = sfhost::parseSignals(chainText(kPosjackParams, kJackposParams, kMotionCsv, dir), "csv");
+    const auto csv = io::parseSignals(chainText(kPosjackParams, kJackposParams, kMotionCsv, dir), "csv");
 
     // Group the CSV columns ("Posjack.y1_4") into the variables they belong to.
     std::map<std::string, std::vector<std::size_t>> columnsOf;
@@ -131,7 +131,11 @@ TEST(MatCli, MatOutputHoldsTheCsvOutput) {
     EXPECT_EQ(order[1], "Posjack_y0");
     EXPECT_EQ(order.back(), "Jackpos_y5");  // the Jacobian, a 6x6 matrix port
     EXPECT_EQ(columnsOf["Jackpos_y5"].size(), 36u);
-    EXPECT_EQ(mat_test::variableNames(out), order);
+    // A level 7.3 file lists its variables by name (HDF5's group order).
+    std::vector<std::string> names = mat_test::variableNames(out), sorted = order;
+    std::sort(names.begin(), names.end());
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(names, sorted);
 
     for (const std::string& name : order) {
         SCOPED_TRACE(name);
@@ -146,11 +150,8 @@ TEST(MatCli, MatOutputHoldsTheCsvOutput) {
 
     mat_t* mat = Mat_Open(out.c_str(), MAT_ACC_RDONLY);
     ASSERT_NE(mat, nullptr);
-    EXPECT_EQ(Mat_GetVersion(mat), MAT_FT_MAT5);
-    matvar_t* first = Mat_VarReadNextInfo(mat);
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->compression, MAT_COMPRESSION_ZLIB);
-    Mat_VarFree(first);
+    // Written in blocks of rows, uncompressed, to a level 7.3 (HDF5) file.
+    EXPECT_EQ(Mat_GetVersion(mat), MAT_FT_MAT73);
     Mat_Close(mat);
 }
 
@@ -173,7 +174,7 @@ TEST(MatCli, RunNamesAndTime) {
                              dir);
     ASSERT_EQ(r.status, 0) << r.err;
     const auto csvRun = runSfhost({"run", kPosjack, kPosjackParams, "--input", kMotionCsv}, dir);
-    const auto csv = sfhost::parseSignals(csvRun.out, "csv");
+    const auto csv = io::parseSignals(csvRun.out, "csv");
     const auto t = mat_test::readRaw(out, "t");
     ASSERT_EQ(t.dims, (std::vector<std::size_t>{250, 1}));
     for (std::size_t row = 0; row < 250; ++row) EXPECT_EQ(t.data[row], csv.at(row, 0));
@@ -188,12 +189,13 @@ TEST(MatCli, RunNamesAndTime) {
 // The Octave Posjack table with `name` left out (when `make` is empty) or
 // written by `make`, through matio.
 void posjackWith(const std::string& path, const std::string& name, const std::function<void(mat_t*)>& make) {
-    const auto values = sfhost::readParameterFile(kPosjackParams, "Posjack");
-    const auto names = sfhost::dialogParameterNames("Posjack");
+    const auto values = io::readParameterFile(kPosjackParams, "Posjack");
+    const auto names = io::dialogParameterNames("Posjack");
     writeRaw(path, [&](mat_t* mat) {
         for (std::size_t i = 0; i < names.size(); ++i) {
             if (names[i] == name) continue;
-            putDouble(mat, std::string(names[i]).c_str(), values[i].dims, values[i].data);
+            putDouble(mat, std::string(names[i]).c_str(), {values[i].dims().begin(), values[i].dims().end()},
+                      {values[i].data().begin(), values[i].data().end()});
         }
         if (make) make(mat);
     });
@@ -254,7 +256,7 @@ TEST(MatCli, BadParameterFilesAreRefusedWithStatus2) {
     const std::string absent = (dir / "absent.mat").string();
     const auto a = runSfhost({"info", kPosjack, absent}, dir);
     EXPECT_EQ(a.status, 2);
-    EXPECT_EQ(a.err, absent + ": cannot open the file\n");
+    EXPECT_EQ(a.err, absent + ": cannot read the file (No such file or directory)\n");
     const std::string text = (dir / "text.mat").string();
     writeFile(text, readFile(kPosjackParams));
     const auto t = runSfhost({"info", kPosjack, text}, dir);
@@ -345,7 +347,7 @@ TEST(MatCli, UnwritableMatOutputIsStatus2) {
     const std::string out = (dir / "no-such-folder/out.mat").string();
     const auto r = runSfhost({"run", kPosjack, kPosjackParams, "--steps", "2", "--output", out}, dir);
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, out + ": cannot write the file\n");
+    EXPECT_EQ(r.err, out + ": cannot write the file (No such file or directory)\n");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "mat_files.h"
+#include "io/mat_files.h"
 
 #include <matio.h>
 
@@ -14,10 +14,10 @@
 #include <mutex>
 #include <optional>
 
-#include "errors.h"
-#include "param_file.h"
+#include "io/errors.h"
+#include "io/json_params.h"
 
-namespace sfhost {
+namespace io {
 
 namespace {
 
@@ -38,7 +38,16 @@ void keepMatioMessage(int, char* message) {
     lastMatioMessage = text.empty() ? "?" : std::string(text);
 }
 
+// matio reports a failed allocation (a variable larger than memory) only
+// through its log; that is not a damaged file.
+bool matioRanOutOfMemory() {
+    return lastMatioMessage.find("allocate") != std::string::npos ||
+           lastMatioMessage.find("memory") != std::string::npos;
+}
+
 void refuseIfMatioComplained(const std::string& path, const std::string& place) {
+    if (matioRanOutOfMemory())
+        throw OutOfMemory(path + (place.empty() ? "" : ": " + place) + ": out of memory (" + lastMatioMessage + ")");
     if (!lastMatioMessage.empty())
         throw InputError(path, place, "the file is damaged or cut short (" + lastMatioMessage + ")");
 }
@@ -61,12 +70,20 @@ std::string variablePlace(std::string_view name) { return "variable " + std::str
 
 MatFile openForReading(const std::string& path) {
     quietMatio();
+    requireReadable(path);
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) throw InputError(path, "", "cannot open the file");
-    if (std::filesystem::is_directory(path, ec)) throw InputError(path, "", "is a directory, not a MAT file");
-    if (!std::ifstream(path, std::ios::binary)) throw InputError(path, "", "cannot open the file");
     // matio takes an empty file for a level 4 file without variables.
     if (std::filesystem::file_size(path, ec) == 0) throw InputError(path, "", "is empty, not a MAT file");
+    // Octave's `save` without options writes its own text format, which
+    // matio cannot read; the user only needs to save again.
+    {
+        std::ifstream in(path, std::ios::binary);
+        char head[20] = {};
+        in.read(head, sizeof head);
+        if (std::string_view(head, static_cast<std::size_t>(in.gcount())).starts_with("# Created by Octave"))
+            throw InputError(path, "",
+                             "is Octave's text format, not a MAT file; save it with -v7 (save -v7 FILE.mat ...)");
+    }
     lastMatioMessage.clear();
     MatFile mat(Mat_Open(path.c_str(), MAT_ACC_RDONLY));
     if (!mat) throw InputError(path, "", "not a MAT file (levels 4, 5, 7 and 7.3 are read)");
@@ -130,8 +147,10 @@ std::string shapeText(const std::vector<std::size_t>& dims) {
     return s;
 }
 
-// Reads one variable whose header passed the checks; its data as a ParamValue.
-ParamValue readDouble(mat_t* mat, const std::string& path, const std::string& name, const char* what) {
+// Reads one variable whose header passed the checks; its data as a platform::Array.
+// Reads one variable whose header passed the checks, kept as matio read it:
+// a real double array of at least two dimensions whose data are all there.
+MatVar readDoubleVariable(mat_t* mat, const std::string& path, const std::string& name, const char* what) {
     MatVar v(Mat_VarRead(mat, name.c_str()));
     refuseIfMatioComplained(path, variablePlace(name));
     if (!v) throw InputError(path, variablePlace(name), "cannot read the variable");
@@ -144,14 +163,18 @@ ParamValue readDouble(mat_t* mat, const std::string& path, const std::string& na
         count *= d;
     }
     if (dims.size() < 2) throw InputError(path, variablePlace(name), "has fewer than two dimensions");
-    std::vector<double> data;
-    if (count > 0) {
-        if (!v->data || v->data_type != MAT_T_DOUBLE || v->nbytes != count * sizeof(double))
-            throw InputError(path, variablePlace(name), "cannot read the data");
-        const double* p = static_cast<const double*>(v->data);
-        data.assign(p, p + count);
-    }
-    return makeParamValue(std::move(dims), std::move(data));
+    if (count > 0 && (!v->data || v->data_type != MAT_T_DOUBLE || v->nbytes != count * sizeof(double)))
+        throw InputError(path, variablePlace(name), "cannot read the data");
+    return v;
+}
+
+platform::Array readDouble(mat_t* mat, const std::string& path, const std::string& name, const char* what) {
+    MatVar v = readDoubleVariable(mat, path, name, what);
+    std::vector<std::size_t> dims = dimsOf(*v);
+    std::size_t count = 1;
+    for (std::size_t d : dims) count *= d;
+    const double* p = static_cast<const double*>(v->data);
+    return platform::Array(std::move(dims), count > 0 ? std::vector<double>(p, p + count) : std::vector<double>());
 }
 
 mat_ft matioVersion(MatFormat f) {
@@ -192,14 +215,14 @@ std::vector<std::string> matVariableNames(const std::string& path) {
     return names;
 }
 
-ParamValue readMatArray(const std::string& path, const std::string& name) {
+platform::Array readMatArray(const std::string& path, const std::string& name) {
     MatFile mat = openForReading(path);
     for (const MatVar& v : variableInfos(mat.get(), path))
         if (v->name && name == v->name) return readDouble(mat.get(), path, name, kParamWhat);
     throw InputError(path, variablePlace(name), "missing");
 }
 
-std::vector<ParamValue> readMatParameterFile(const std::string& path, std::string_view blockName) {
+std::vector<platform::Array> readMatParameterFile(const std::string& path, std::string_view blockName) {
     const auto names = dialogParameterNames(blockName);
     if (names.empty())
         throw InputError(path, "",
@@ -226,7 +249,7 @@ std::vector<ParamValue> readMatParameterFile(const std::string& path, std::strin
                                  " dialog parameters)");
         if (auto why = notRealDouble(*it->second)) throw InputError(path, variablePlace(name), *why + "; " + kParamWhat);
     }
-    std::vector<ParamValue> out;
+    std::vector<platform::Array> out;
     out.reserve(names.size());
     for (std::string_view name : names) out.push_back(readDouble(mat.get(), path, std::string(name), kParamWhat));
     return out;
@@ -253,7 +276,7 @@ void writeMatFile(const std::string& path, MatFormat format, std::size_t count,
     std::error_code ec;
     if (std::filesystem::is_regular_file(path, ec)) std::filesystem::remove(path, ec);
     MatFile mat(Mat_CreateVer(path.c_str(), nullptr, matioVersion(format)));
-    if (!mat) throw FileError(path + ": cannot write the file");
+    if (!mat) throw cannotWrite(path, errno);
     // A file left half written is removed, so that no truncated run can pass
     // for a complete one.
     auto fail = [&](const std::string& what) {
@@ -265,6 +288,7 @@ void writeMatFile(const std::string& path, MatFormat format, std::size_t count,
     for (std::size_t i = 0; i < count; ++i) {
         const MatMatrix m = make(i);
         std::vector<std::size_t> dims = m.dims;
+        if (dims.size() < 2) dims.resize(2, 1);
         // matio only reads the data it is handed (MAT_F_DONT_COPY_DATA keeps
         // it from copying or freeing it).
         MatVar v(Mat_VarCreate(m.name.c_str(), MAT_C_DOUBLE, MAT_T_DOUBLE, static_cast<int>(dims.size()), dims.data(),
@@ -282,30 +306,56 @@ void writeMatVariables(const std::string& path, const std::vector<MatMatrix>& va
 }
 
 void writeMatParameterFile(const std::string& path, std::string_view blockName,
-                           const std::vector<ParamValue>& values, MatFormat format) {
+                           const std::vector<platform::Array>& values, MatFormat format) {
     const auto names = dialogParameterNames(blockName);
     if (names.size() != values.size())
         throw std::invalid_argument("writeMatParameterFile: " + std::to_string(values.size()) + " values for " +
                                     std::to_string(names.size()) + " parameters of " + std::string(blockName));
     std::vector<MatMatrix> vars;
-    for (std::size_t i = 0; i < names.size(); ++i) vars.push_back({std::string(names[i]), values[i].dims, values[i].data});
+    for (std::size_t i = 0; i < names.size(); ++i)
+        vars.push_back({std::string(names[i]), {values[i].dims().begin(), values[i].dims().end()},
+                        {values[i].data().begin(), values[i].data().end()}});
     writeMatVariables(path, vars, format);
 }
 
-SignalTable readMatSignalFile(const std::string& path) {
+namespace {
+
+// "Jackpos_u1" gives ("Jackpos", 1): an input of a chain's second block.
+std::optional<std::pair<std::string, std::size_t>> qualifiedInput(std::string_view name) {
+    const std::size_t cut = name.rfind("_u");
+    if (cut == std::string_view::npos || cut == 0) return std::nullopt;
+    auto k = inputIndex(name.substr(cut + 1));
+    if (!k) return std::nullopt;
+    return std::pair{std::string(name.substr(0, cut)), *k};
+}
+
+}  // namespace
+
+std::string matVariableName(std::string_view signal) {
+    std::string name(signal);
+    std::replace(name.begin(), name.end(), '.', '_');
+    return name;
+}
+
+MatSignalReader::MatSignalReader(const std::string& path) {
     MatFile mat = openForReading(path);
     const std::vector<MatVar> infos = variableInfos(mat.get(), path);
 
     bool hasTime = false;
-    std::map<std::size_t, std::string> inputs;  // port -> variable name
+    std::map<std::size_t, std::string> inputs;     // port -> variable name
+    std::map<std::string, std::string> qualified;  // variable name -> signal name
     for (const MatVar& v : infos) {
         const std::string name = v->name ? v->name : "";
         if (name == "t") {
             hasTime = true;
         } else if (auto k = inputIndex(name)) {
             inputs.emplace(*k, name);
+        } else if (auto q = qualifiedInput(name)) {
+            qualified.emplace(name, q->first + ".u" + std::to_string(q->second));
         } else {
-            throw InputError(path, variablePlace(name), "unknown variable (an input file holds t and u0, u1, ...)");
+            throw InputError(path, variablePlace(name),
+                             "unknown variable (an input file holds t and u0, u1, ..., and in a chain "
+                             "<Block>_u<port> for the second block)");
         }
         if (auto why = notRealDouble(*v)) throw InputError(path, variablePlace(name), *why + "; " + kSignalWhat);
     }
@@ -318,108 +368,175 @@ SignalTable readMatSignalFile(const std::string& path) {
                                      std::to_string(last) + ")");
     }
 
-    // The order of the CSV columns: t, then the ports in turn.
-    std::vector<std::string> order;
-    if (hasTime) order.push_back("t");
-    for (const auto& [k, name] : inputs) order.push_back(name);
+    // The order of the CSV columns: t, the ports in turn, then the second
+    // block's ports; each variable with the prefix of its columns.
+    std::vector<std::pair<std::string, std::string>> order;  // variable, column prefix
+    if (hasTime) order.emplace_back("t", "t");
+    for (const auto& [k, name] : inputs) order.emplace_back(name, name);
+    for (const auto& [name, signal] : qualified) order.emplace_back(name, signal);
 
-    std::vector<ParamValue> values;
     std::optional<std::size_t> steps;
     std::string stepsFrom;
-    SignalTable table;
-    for (const std::string& name : order) {
-        ParamValue v = readDouble(mat.get(), path, name, kSignalWhat);
-        if (v.dims.size() != 2)
-            throw InputError(path, variablePlace(name), "is " + shapeText(v.dims) + "; " + kSignalWhat);
-        if (name == "t" && v.dims[1] != 1)
-            throw InputError(path, variablePlace(name),
-                             "is " + shapeText(v.dims) + "; t is a column of times, steps x 1");
+    for (const auto& [name, prefix] : order) {
+        MatVar v = readDoubleVariable(mat.get(), path, name, kSignalWhat);
+        const std::vector<std::size_t> dims = dimsOf(*v);
+        if (dims.size() != 2)
+            throw InputError(path, variablePlace(name), "is " + shapeText(dims) + "; " + kSignalWhat);
+        if (name == "t" && dims[1] != 1)
+            throw InputError(path, variablePlace(name), "is " + shapeText(dims) + "; t is a column of times, steps x 1");
         if (!steps) {
-            steps = v.dims[0];
+            steps = dims[0];
             stepsFrom = name;
-        } else if (v.dims[0] != *steps) {
+        } else if (dims[0] != *steps) {
             throw InputError(path, variablePlace(name),
-                             "has " + std::to_string(v.dims[0]) + " rows (steps), " + stepsFrom + " has " +
+                             "has " + std::to_string(dims[0]) + " rows (steps), " + stepsFrom + " has " +
                                  std::to_string(*steps));
         }
-        if (name == "t") {
-            table.columns.push_back("t");
-        } else {
-            for (std::size_t e = 0; e < v.dims[1]; ++e) table.columns.push_back(name + "_" + std::to_string(e));
+        // A column-major steps x width variable: column e starts e * steps in.
+        const double* data = static_cast<const double*>(v->data);
+        for (std::size_t e = 0; e < dims[1]; ++e) {
+            columns_.push_back(name == "t" ? std::string("t") : prefix + "_" + std::to_string(e));
+            data_.push_back(data + e * dims[0]);
         }
-        values.push_back(std::move(v));
+        variables_.emplace_back(v.release(), [](void* p) { Mat_VarFree(static_cast<matvar_t*>(p)); });
     }
+    rows_ = steps.value_or(0);
+}
 
-    // Column-major variables side by side become rows of the table.
-    const std::size_t rows = steps.value_or(0);
-    table.values.resize(rows * table.columns.size());
-    std::size_t column = 0;
-    for (const ParamValue& v : values) {
-        for (std::size_t e = 0; e < v.dims[1]; ++e, ++column)
-            for (std::size_t r = 0; r < rows; ++r) table.values[r * table.columns.size() + column] = v.data[r + rows * e];
-    }
+SignalTable readMatSignalFile(const std::string& path) {
+    const MatSignalReader reader(path);
+    SignalTable table;
+    table.columns = reader.columns();
+    const std::size_t width = table.columns.size();
+    table.values.resize(reader.rows() * width);
+    for (std::size_t c = 0; c < width; ++c)
+        for (std::size_t r = 0; r < reader.rows(); ++r) table.values[r * width + c] = reader.column(c)[r];
     return table;
+}
+
+bool checkMatSignals(const std::vector<std::string>& columns, const std::vector<SignalSpec>& signals,
+                     std::size_t extraFrom, const std::string& blockName, const std::string& path) {
+    const bool hasTime = !columns.empty() && columns[0] == "t";
+    // Columns per signal, from the names the reader gave them (<signal>_<element>).
+    std::map<std::string, std::size_t, std::less<>> widths;
+    for (std::size_t i = hasTime ? 1 : 0; i < columns.size(); ++i) {
+        const std::string& c = columns[i];
+        ++widths[c.substr(0, c.rfind('_'))];
+    }
+    extraFrom = std::min(extraFrom, signals.size());
+    const std::string ports = std::to_string(extraFrom);
+    for (std::size_t k = 0; k < signals.size(); ++k) {
+        const SignalSpec& s = signals[k];
+        const std::string var = matVariableName(s.name);
+        auto it = widths.find(s.name);
+        if (k < extraFrom) {
+            if (it == widths.end())
+                throw InputError(path, variablePlace(var),
+                                 "missing (" + blockName + " has " + ports + " input ports, u0 to u" +
+                                     std::to_string(extraFrom - 1) + ")");
+            if (it->second != s.width)
+                throw InputError(path, variablePlace(var),
+                                 "has " + std::to_string(it->second) + " columns, input port " + std::to_string(k) +
+                                     " of " + blockName + " has width " + std::to_string(s.width));
+        } else {
+            if (it == widths.end())
+                throw InputError(path, variablePlace(var),
+                                 "missing (" + blockName + " cannot feed " + s.name + ", which is read from " + var +
+                                     ", steps x " + std::to_string(s.width) + ")");
+            if (it->second != s.width)
+                throw InputError(path, variablePlace(var),
+                                 "has " + std::to_string(it->second) + " columns, " + s.name + " has width " +
+                                     std::to_string(s.width));
+        }
+        widths.erase(it);
+    }
+    if (!widths.empty()) {
+        const std::string& name = widths.begin()->first;
+        const bool port = inputIndex(name).has_value();
+        throw InputError(path, variablePlace(matVariableName(name)),
+                         port ? "unexpected: " + blockName + " has " + ports + " input ports"
+                              : std::string("unexpected: no input of the run takes it"));
+    }
+    return hasTime;
 }
 
 bool checkMatSignalPorts(const SignalTable& table, const std::vector<int>& inputWidths, const std::string& blockName,
                          const std::string& path) {
-    const bool hasTime = !table.columns.empty() && table.columns[0] == "t";
-    // Columns per port, from the names the reader gave them (u<port>_<element>).
-    std::vector<std::size_t> widths;
-    for (std::size_t i = hasTime ? 1 : 0; i < table.columns.size(); ++i) {
-        const std::string& c = table.columns[i];
-        const std::size_t k = inputIndex(std::string_view(c).substr(0, c.find('_'))).value_or(0);
-        if (widths.size() <= k) widths.resize(k + 1, 0);
-        ++widths[k];
-    }
-    for (std::size_t k = 0; k < inputWidths.size(); ++k) {
-        const std::string name = "u" + std::to_string(k);
-        const std::size_t want = static_cast<std::size_t>(inputWidths[k]);
-        if (k >= widths.size())
-            throw InputError(path, variablePlace(name),
-                             "missing (" + blockName + " has " + std::to_string(inputWidths.size()) +
-                                 " input ports, u0 to u" + std::to_string(inputWidths.size() - 1) + ")");
-        if (widths[k] != want)
-            throw InputError(path, variablePlace(name),
-                             "has " + std::to_string(widths[k]) + " columns, input port " + std::to_string(k) +
-                                 " of " + blockName + " has width " + std::to_string(want));
-    }
-    if (widths.size() > inputWidths.size())
-        throw InputError(path, variablePlace("u" + std::to_string(inputWidths.size())),
-                         "unexpected: " + blockName + " has " + std::to_string(inputWidths.size()) + " input ports");
-    return hasTime;
+    std::vector<SignalSpec> signals;
+    for (std::size_t k = 0; k < inputWidths.size(); ++k)
+        signals.push_back({"u" + std::to_string(k), static_cast<std::size_t>(inputWidths[k])});
+    return checkMatSignals(table.columns, signals, signals.size(), blockName, path);
 }
 
-MatSignalWriter::MatSignalWriter(std::string path, std::vector<Variable> variables, MatFormat format)
-    : path_(std::move(path)), variables_(std::move(variables)), format_(format) {
-    for (const Variable& v : variables_) width_ += v.width;
-    if (!std::ofstream(path_, std::ios::binary | std::ios::trunc)) throw FileError(path_ + ": cannot write the file");
+MatSignalWriter::MatSignalWriter(std::string path, std::vector<SignalSpec> signals, std::size_t blockRows)
+    : path_(std::move(path)), blockRows_(std::max<std::size_t>(blockRows, 1)) {
+    for (const SignalSpec& s : signals) {
+        variables_.push_back({matVariableName(s.name), s.width, width_, std::vector<double>(blockRows_ * s.width)});
+        width_ += s.width;
+    }
+    // The system's reason for an unwritable path comes from open(); matio
+    // (through HDF5) would only say that it failed.
+    {
+        std::error_code ec;
+        if (std::filesystem::is_directory(path_, ec)) throw cannotWrite(path_, EISDIR);
+        std::ofstream probe(path_, std::ios::binary | std::ios::trunc);
+        if (!probe) throw cannotWrite(path_, errno);
+    }
+    quietMatio();
+    lastMatioMessage.clear();
+    mat_t* mat = Mat_CreateVer(path_.c_str(), nullptr, MAT_FT_MAT73);
+    if (!mat) throw FileError(path_ + ": cannot write the file" +
+                              (lastMatioMessage.empty() ? "" : " (" + lastMatioMessage + ")"));
+    mat_ = mat;
 }
 
 MatSignalWriter::~MatSignalWriter() {
+    if (mat_) Mat_Close(static_cast<mat_t*>(mat_));
     if (finished_) return;
     std::error_code ec;
     if (std::filesystem::is_regular_file(path_, ec)) std::filesystem::remove(path_, ec);
 }
 
-void MatSignalWriter::writeRow(const double* values) { rows_.insert(rows_.end(), values, values + width_); }
+void MatSignalWriter::writeRow(const double* values) {
+    // Each variable's block is column-major: element e of row r at r + blockRows_ * e.
+    for (Variable& v : variables_) {
+        const double* in = values + v.firstColumn;
+        double* out = v.block.data() + pendingRows_;
+        for (std::size_t e = 0; e < v.width; ++e) out[blockRows_ * e] = in[e];
+    }
+    if (++pendingRows_ == blockRows_) flushBlock();
+}
+
+void MatSignalWriter::flushBlock() {
+    mat_t* mat = static_cast<mat_t*>(mat_);
+    lastMatioMessage.clear();
+    for (Variable& v : variables_) {
+        std::size_t dims[2] = {pendingRows_, v.width};
+        // A partial block is packed so that its columns follow each other.
+        if (pendingRows_ < blockRows_)
+            for (std::size_t e = 1; e < v.width; ++e)
+                std::copy_n(v.block.data() + blockRows_ * e, pendingRows_, v.block.data() + pendingRows_ * e);
+        MatVar var(Mat_VarCreate(v.name.c_str(), MAT_C_DOUBLE, MAT_T_DOUBLE, 2, dims, v.block.data(),
+                                 MAT_F_DONT_COPY_DATA));
+        // The first append creates the variable, growable along its rows
+        // (dimension 1, counted from 1); a run of no steps writes it empty.
+        const int rc = !var ? -1
+                       : pendingRows_ == 0 ? Mat_VarWrite(mat, var.get(), MAT_COMPRESSION_NONE)
+                                           : Mat_VarWriteAppend(mat, var.get(), MAT_COMPRESSION_NONE, 1);
+        if (rc != 0)
+            throw FileError(path_ + ": writing variable " + v.name + " failed" +
+                            (lastMatioMessage.empty() ? "" : " (" + lastMatioMessage + ")"));
+    }
+    writtenRows_ += pendingRows_;
+    pendingRows_ = 0;
+}
 
 void MatSignalWriter::finish() {
-    const std::size_t steps = width_ == 0 ? 0 : rows_.size() / width_;
-    std::vector<std::size_t> firstColumn;  // of each variable within a row
-    std::size_t first = 0;
-    for (const Variable& v : variables_) {
-        firstColumn.push_back(first);
-        first += v.width;
-    }
-    writeMatFile(path_, format_, variables_.size(), [&](std::size_t i) {
-        const Variable& v = variables_[i];
-        MatMatrix m{v.name, {steps, v.width}, std::vector<double>(steps * v.width)};
-        for (std::size_t e = 0; e < v.width; ++e)
-            for (std::size_t r = 0; r < steps; ++r) m.data[r + steps * e] = rows_[r * width_ + firstColumn[i] + e];
-        return m;
-    });
+    if (pendingRows_ > 0 || writtenRows_ == 0) flushBlock();
+    mat_t* mat = static_cast<mat_t*>(mat_);
+    mat_ = nullptr;
+    if (Mat_Close(mat) != 0) throw FileError(path_ + ": writing the file failed");
     finished_ = true;
 }
 
-}  // namespace sfhost
+}  // namespace io

@@ -1,4 +1,5 @@
-// Parameter files: the dialog parameters of one block as JSON.
+// JSON parameter files: the dialog parameters of one block. Callers use the
+// door of parameters.h; the pieces here are for the tests and the fuzzer.
 //
 // Two forms are accepted:
 // - an object whose keys are the block's dialog parameter names (all of them
@@ -14,6 +15,8 @@
 //   [[1, 2], [3, 4]]           MxN, the outer list holds the rows
 //   [[[..], ..], ..]           MxNxP, v[i][j][k] is element (i, j, k)
 //   {"size": [2, 0], "data": []}   any shape, data column-major
+//
+// A key given twice in one object is refused, naming the key.
 #pragma once
 
 #include <nlohmann/json_fwd.hpp>
@@ -24,26 +27,22 @@
 #include <string_view>
 #include <vector>
 
-#include "param_value.h"
+#include "io/parameters.h"
+#include "platform/array.h"
 
-namespace sfhost {
+namespace io {
 
-// The dialog parameter names of a block sfhost knows (Jackpos, Posjack), in
-// dialog order; an empty span for any other block.
-std::span<const std::string_view> dialogParameterNames(std::string_view blockName);
-
-// Reads and parses a JSON file; InputError (with line and column) when it
-// cannot be read or is not JSON.
+// Reads and parses a JSON file; FileError when it cannot be read, InputError
+// (with line and column) when it is not JSON or repeats a key.
 nlohmann::json readJsonFile(const std::string& path);
 nlohmann::json parseJsonText(std::string_view text, const std::string& path);
 
 // Decodes one value; jsonPath names it in messages ("$.headPivotLocations").
-ParamValue decodeValue(const nlohmann::json& value, const std::string& path, const std::string& jsonPath);
+platform::Array decodeValue(const nlohmann::json& value, const std::string& path, const std::string& jsonPath);
 
 // The parameters of a whole file in dialog order, for the block blockName.
-std::vector<ParamValue> parametersFromJson(const nlohmann::json& doc, const std::string& path,
+std::vector<platform::Array> parametersFromJson(const nlohmann::json& doc, const std::string& path,
                                            std::string_view blockName);
-std::vector<ParamValue> readParameterFile(const std::string& path, std::string_view blockName);
 
 // Which of the known blocks a parameter file is written for, when no plug-in
 // says it: the named form by its keys (forwardIterations and maxActuatorDispl
@@ -55,4 +54,4 @@ std::string detectBlockName(const nlohmann::json& doc, const std::string& path);
 std::string jsonMember(const std::string& parent, std::string_view key);
 std::string jsonIndex(const std::string& parent, std::size_t index);
 
-}  // namespace sfhost
+}  // namespace io

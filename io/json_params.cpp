@@ -1,4 +1,4 @@
-#include "param_file.h"
+#include "io/json_params.h"
 
 #include <nlohmann/json.hpp>
 
@@ -7,16 +7,22 @@
 #include <cctype>
 #include <fstream>
 #include <iterator>
+#include <cerrno>
+#include <set>
 #include <sstream>
 
 #include "blocks/common/block_params.h"
-#include "errors.h"
+#include "io/errors.h"
 
-namespace sfhost {
+namespace io {
 
 namespace {
 
 using nlohmann::json;
+
+platform::Array makeArray(std::vector<std::size_t> dims, std::vector<double> data) {
+    return platform::Array(std::move(dims), std::move(data));
+}
 
 std::string typeName(const json& v) {
     if (v.is_boolean()) return "a boolean";
@@ -52,7 +58,7 @@ void requireLength(const json& v, std::size_t expected, const std::string& path,
                              std::to_string(expected) + " like the first");
 }
 
-ParamValue decodeSized(const json& v, const std::string& path, const std::string& where) {
+platform::Array decodeSized(const json& v, const std::string& path, const std::string& where) {
     for (auto it = v.begin(); it != v.end(); ++it)
         if (it.key() != "size" && it.key() != "data")
             throw InputError(path, jsonMember(where, it.key()),
@@ -83,7 +89,7 @@ ParamValue decodeSized(const json& v, const std::string& path, const std::string
         throw InputError(path, dataPath,
                          "has " + std::to_string(data.size()) + " numbers, the size asks for " +
                              std::to_string(count));
-    return makeParamValue(std::move(dims), numberList(data, path, dataPath));
+    return makeArray(std::move(dims), numberList(data, path, dataPath));
 }
 
 }  // namespace
@@ -108,8 +114,26 @@ std::span<const std::string_view> dialogParameterNames(std::string_view blockNam
 }
 
 nlohmann::json parseJsonText(std::string_view text, const std::string& path) {
+    // nlohmann keeps the last of two equal keys; the parser's callback sees
+    // every key as it comes, so each open object keeps the set of its keys.
+    std::vector<std::set<std::string>> openObjects;
+    const json::parser_callback_t refuseRepeatedKeys = [&](int depth, json::parse_event_t event, json& parsed) {
+        switch (event) {
+            case json::parse_event_t::object_start: openObjects.emplace_back(); break;
+            case json::parse_event_t::object_end: openObjects.pop_back(); break;
+            case json::parse_event_t::key: {
+                const std::string key = parsed.get<std::string>();
+                if (!openObjects.back().insert(key).second)
+                    throw InputError(path, depth == 1 ? jsonMember("$", key) : "",
+                                     "the key " + quoteName(key) + " is given twice");
+                break;
+            }
+            default: break;
+        }
+        return true;
+    };
     try {
-        return json::parse(text.begin(), text.end());
+        return json::parse(text.begin(), text.end(), refuseRepeatedKeys);
     } catch (const json::parse_error& e) {
         // Turn the byte offset into a line and column; the library's own text
         // starts with an internal tag we leave out.
@@ -138,26 +162,27 @@ nlohmann::json parseJsonText(std::string_view text, const std::string& path) {
 }
 
 nlohmann::json readJsonFile(const std::string& path) {
+    requireReadable(path);
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw InputError(path, "", "cannot open the file");
+    if (!in) throw cannotRead(path, errno);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw InputError(path, "", "cannot read the file");
+    if (in.bad()) throw cannotRead(path, errno);
     return parseJsonText(text, path);
 }
 
-ParamValue decodeValue(const nlohmann::json& v, const std::string& path, const std::string& where) {
-    if (v.is_number()) return makeParamValue({1, 1}, {v.get<double>()});
+platform::Array decodeValue(const nlohmann::json& v, const std::string& path, const std::string& where) {
+    if (v.is_number()) return makeArray({1, 1}, {v.get<double>()});
     if (v.is_object()) return decodeSized(v, path, where);
     if (!v.is_array())
         throw InputError(path, where, "expected a number, a list or a sized value, found " + typeName(v));
-    if (v.empty()) return makeParamValue({0, 0}, {});
+    if (v.empty()) return makeArray({0, 0}, {});
 
     // The first element decides the depth; every sibling must agree.
     const json& first = v[0];
     if (first.is_number()) {  // 1xN
         std::vector<double> data = numberList(v, path, where);
         const std::size_t n = data.size();
-        return makeParamValue({1, n}, std::move(data));
+        return makeArray({1, n}, std::move(data));
     }
     requireList(first, path, jsonIndex(where, 0), "a number or a list");
     const bool threeLevels = !first.empty() && first[0].is_array();
@@ -172,7 +197,7 @@ ParamValue decodeValue(const nlohmann::json& v, const std::string& path, const s
             requireLength(v[i], n, path, rowPath, "row");
             for (std::size_t j = 0; j < n; ++j) data[i + m * j] = numberAt(v[i][j], path, jsonIndex(rowPath, j));
         }
-        return makeParamValue({m, n}, std::move(data));
+        return makeArray({m, n}, std::move(data));
     }
 
     // MxNxP: v[i][j][k] is element (i, j, k), column-major index i + m(j + n k).
@@ -194,12 +219,12 @@ ParamValue decodeValue(const nlohmann::json& v, const std::string& path, const s
             }
         }
     }
-    return makeParamValue({m, n, p}, std::move(data));
+    return makeArray({m, n, p}, std::move(data));
 }
 
-std::vector<ParamValue> parametersFromJson(const nlohmann::json& doc, const std::string& path,
+std::vector<platform::Array> parametersFromJson(const nlohmann::json& doc, const std::string& path,
                                            std::string_view blockName) {
-    std::vector<ParamValue> out;
+    std::vector<platform::Array> out;
     if (doc.is_array()) {
         out.reserve(doc.size());
         for (std::size_t i = 0; i < doc.size(); ++i) out.push_back(decodeValue(doc[i], path, jsonIndex("$", i)));
@@ -226,10 +251,6 @@ std::vector<ParamValue> parametersFromJson(const nlohmann::json& doc, const std:
     return out;
 }
 
-std::vector<ParamValue> readParameterFile(const std::string& path, std::string_view blockName) {
-    return parametersFromJson(readJsonFile(path), path, blockName);
-}
-
 std::string detectBlockName(const nlohmann::json& doc, const std::string& path) {
     if (doc.is_object()) return doc.contains("forwardIterations") || doc.contains("maxActuatorDispl") ? "Jackpos"
                                                                                                         : "Posjack";
@@ -244,10 +265,4 @@ std::string detectBlockName(const nlohmann::json& doc, const std::string& path) 
                                     typeName(doc));
 }
 
-ParamValue makeParamValue(std::vector<std::size_t> dims, std::vector<double> data) {
-    while (dims.size() < 2) dims.push_back(1);
-    while (dims.size() > 2 && dims.back() == 1) dims.pop_back();
-    return ParamValue{std::move(dims), std::move(data)};
-}
-
-}  // namespace sfhost
+}  // namespace io

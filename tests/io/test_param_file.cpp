@@ -6,16 +6,21 @@
 #include <string>
 #include <vector>
 
-#include "errors.h"
-#include "param_file.h"
+#include "io/errors.h"
+#include "io/json_params.h"
 
 namespace {
 
-using sfhost::InputError;
-using sfhost::ParamValue;
+// The dimensions and data of an array as vectors, to compare with expected ones.
+inline std::vector<std::size_t> dimsOf(const platform::Array& a) { return {a.dims().begin(), a.dims().end()}; }
+inline std::vector<double> dataOf(const platform::Array& a) { return {a.data().begin(), a.data().end()}; }
+
+using io::InputError;
+using ParamValue = platform::Array;
+
 
 ParamValue decode(const std::string& text) {
-    return sfhost::decodeValue(nlohmann::json::parse(text), "p.json", "$.v");
+    return io::decodeValue(nlohmann::json::parse(text), "p.json", "$.v");
 }
 
 struct EncodingCase {
@@ -31,8 +36,8 @@ class ValueEncoding : public ::testing::TestWithParam<EncodingCase> {};
 TEST_P(ValueEncoding, DecodesToDimsAndColumnMajorData) {
     const EncodingCase& c = GetParam();
     const ParamValue v = decode(c.json);
-    EXPECT_EQ(v.dims, c.dims) << c.json;
-    EXPECT_EQ(v.data, c.data) << c.json;
+    EXPECT_EQ(dimsOf(v), c.dims) << c.json;
+    EXPECT_EQ(dataOf(v), c.data) << c.json;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -120,32 +125,32 @@ const char* kPosjackNamed = R"({
 
 TEST(ParameterFile, NamedFormLoadsInDialogOrderWhateverTheKeyOrder) {
     const auto doc = nlohmann::json::parse(kPosjackNamed);
-    const auto params = sfhost::parametersFromJson(doc, "p.json", "Posjack");
+    const auto params = io::parametersFromJson(doc, "p.json", "Posjack");
     ASSERT_EQ(params.size(), 15u);
-    EXPECT_EQ(params[0].data, (std::vector<double>{1, 1, 1}));
+    EXPECT_EQ(dataOf(params[0]), (std::vector<double>{1, 1, 1}));
     // degreesOfFreedom is dialog index 3, headPivotLocations index 4 (3x3,
     // column j holds actuator j: (1,0,0), (0,1,0), (-1,0,0)).
-    EXPECT_EQ(params[3].data, (std::vector<double>{3, 4, 5}));
-    EXPECT_EQ(params[4].dims, (std::vector<std::size_t>{3, 3}));
-    EXPECT_EQ(params[4].data, (std::vector<double>{1, 0, 0, 0, 1, 0, -1, 0, 0}));
-    EXPECT_EQ(params[7].dims, (std::vector<std::size_t>{3, 0}));
-    EXPECT_EQ(params[10].data, (std::vector<double>{100, 100, 100}));  // maxActuatorForce
-    EXPECT_EQ(params[14].data, (std::vector<double>{1}));              // rateType last
+    EXPECT_EQ(dataOf(params[3]), (std::vector<double>{3, 4, 5}));
+    EXPECT_EQ(dimsOf(params[4]), (std::vector<std::size_t>{3, 3}));
+    EXPECT_EQ(dataOf(params[4]), (std::vector<double>{1, 0, 0, 0, 1, 0, -1, 0, 0}));
+    EXPECT_EQ(dimsOf(params[7]), (std::vector<std::size_t>{3, 0}));
+    EXPECT_EQ(dataOf(params[10]), (std::vector<double>{100, 100, 100}));  // maxActuatorForce
+    EXPECT_EQ(dataOf(params[14]), (std::vector<double>{1}));              // rateType last
 }
 
 TEST(ParameterFile, ArrayFormIsPassedAsGivenEvenWithAWrongCount) {
     const auto doc = nlohmann::json::parse("[[1, 1], 0, []]");
-    const auto params = sfhost::parametersFromJson(doc, "p.json", "Jackpos");
+    const auto params = io::parametersFromJson(doc, "p.json", "Jackpos");
     ASSERT_EQ(params.size(), 3u);
-    EXPECT_EQ(params[0].dims, (std::vector<std::size_t>{1, 2}));
-    EXPECT_EQ(params[2].dims, (std::vector<std::size_t>{0, 0}));
+    EXPECT_EQ(dimsOf(params[0]), (std::vector<std::size_t>{1, 2}));
+    EXPECT_EQ(dimsOf(params[2]), (std::vector<std::size_t>{0, 0}));
 }
 
 TEST(ParameterFile, NamedFormRefusesUnknownAndMissingKeys) {
     auto doc = nlohmann::json::parse(kPosjackNamed);
     doc["forwardIterations"] = 3;  // a Jackpos parameter: unknown to Posjack
     try {
-        sfhost::parametersFromJson(doc, "p.json", "Posjack");
+        io::parametersFromJson(doc, "p.json", "Posjack");
         FAIL();
     } catch (const InputError& e) {
         EXPECT_EQ(e.place(), "$.forwardIterations");
@@ -153,7 +158,7 @@ TEST(ParameterFile, NamedFormRefusesUnknownAndMissingKeys) {
     }
     // For Jackpos the same file lacks maxActuatorDispl.
     try {
-        sfhost::parametersFromJson(doc, "p.json", "Jackpos");
+        io::parametersFromJson(doc, "p.json", "Jackpos");
         FAIL();
     } catch (const InputError& e) {
         EXPECT_EQ(e.place(), "$");
@@ -163,14 +168,14 @@ TEST(ParameterFile, NamedFormRefusesUnknownAndMissingKeys) {
 
 TEST(ParameterFile, NamedFormNeedsAKnownBlock) {
     const auto doc = nlohmann::json::parse(kPosjackNamed);
-    EXPECT_THROW(sfhost::parametersFromJson(doc, "p.json", "Gain"), InputError);
+    EXPECT_THROW(io::parametersFromJson(doc, "p.json", "Gain"), InputError);
 }
 
 TEST(ParameterFile, WrongTypeInANamedParameterNamesItsPath) {
     auto doc = nlohmann::json::parse(kPosjackNamed);
     doc["headPivotLocations"][1][2] = "zero";
     try {
-        sfhost::parametersFromJson(doc, "p.json", "Posjack");
+        io::parametersFromJson(doc, "p.json", "Posjack");
         FAIL();
     } catch (const InputError& e) {
         EXPECT_EQ(e.place(), "$.headPivotLocations[1][2]");
@@ -182,7 +187,7 @@ TEST(ParameterFile, MalformedJsonGivesLineAndColumn) {
     // after it, column 1 of line 4.
     const std::string text = "{\n  \"a\": 1,\n  \"b\": 2,\n}\n";
     try {
-        sfhost::parseJsonText(text, "bad.json");
+        io::parseJsonText(text, "bad.json");
         FAIL();
     } catch (const InputError& e) {
         EXPECT_EQ(e.file(), "bad.json");
@@ -191,31 +196,32 @@ TEST(ParameterFile, MalformedJsonGivesLineAndColumn) {
     }
 }
 
-TEST(ParameterFile, MissingFileIsAnInputError) {
+// A file that cannot be read is named with the system's reason.
+TEST(ParameterFile, UnreadableFileNamesTheSystemsReason) {
     try {
-        sfhost::readParameterFile("/nonexistent/params.json", "Jackpos");
+        io::readJsonFile("/nonexistent/params.json");
         FAIL();
-    } catch (const InputError& e) {
-        EXPECT_EQ(std::string(e.what()), "/nonexistent/params.json: cannot open the file");
+    } catch (const io::FileError& e) {
+        EXPECT_EQ(std::string(e.what()), "/nonexistent/params.json: cannot read the file (No such file or directory)");
     }
 }
 
 TEST(ParameterFile, DetectsTheBlockFromKeysOrLength) {
-    EXPECT_EQ(sfhost::detectBlockName(nlohmann::json::parse(kPosjackNamed), "p"), "Posjack");
+    EXPECT_EQ(io::detectBlockName(nlohmann::json::parse(kPosjackNamed), "p"), "Posjack");
     auto jack = nlohmann::json::parse(kPosjackNamed);
     jack["maxActuatorDispl"] = 1;
-    EXPECT_EQ(sfhost::detectBlockName(jack, "p"), "Jackpos");
-    EXPECT_EQ(sfhost::detectBlockName(nlohmann::json(std::vector<int>(17, 0)), "p"), "Jackpos");
-    EXPECT_EQ(sfhost::detectBlockName(nlohmann::json(std::vector<int>(15, 0)), "p"), "Posjack");
-    EXPECT_THROW(sfhost::detectBlockName(nlohmann::json(std::vector<int>(16, 0)), "p"), InputError);
+    EXPECT_EQ(io::detectBlockName(jack, "p"), "Jackpos");
+    EXPECT_EQ(io::detectBlockName(nlohmann::json(std::vector<int>(17, 0)), "p"), "Jackpos");
+    EXPECT_EQ(io::detectBlockName(nlohmann::json(std::vector<int>(15, 0)), "p"), "Posjack");
+    EXPECT_THROW(io::detectBlockName(nlohmann::json(std::vector<int>(16, 0)), "p"), InputError);
 }
 
 TEST(ParameterFile, DialogNamesHaveTheBlocksCounts) {
-    EXPECT_EQ(sfhost::dialogParameterNames("Jackpos").size(), 17u);
-    EXPECT_EQ(sfhost::dialogParameterNames("Posjack").size(), 15u);
-    EXPECT_EQ(sfhost::dialogParameterNames("Jackpos")[10], "maxActuatorDispl");
-    EXPECT_EQ(sfhost::dialogParameterNames("Posjack")[10], "maxActuatorForce");
-    EXPECT_TRUE(sfhost::dialogParameterNames("Other").empty());
+    EXPECT_EQ(io::dialogParameterNames("Jackpos").size(), 17u);
+    EXPECT_EQ(io::dialogParameterNames("Posjack").size(), 15u);
+    EXPECT_EQ(io::dialogParameterNames("Jackpos")[10], "maxActuatorDispl");
+    EXPECT_EQ(io::dialogParameterNames("Posjack")[10], "maxActuatorForce");
+    EXPECT_TRUE(io::dialogParameterNames("Other").empty());
 }
 
 }  // namespace

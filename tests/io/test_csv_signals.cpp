@@ -9,19 +9,19 @@
 #include <sstream>
 #include <string>
 
-#include "csv_signals.h"
-#include "errors.h"
+#include "io/csv.h"
+#include "io/errors.h"
 
 namespace {
 
-using sfhost::InputError;
+using io::InputError;
 
 TEST(NumberFormat, ShortestFormsOfKnownValues) {
-    EXPECT_EQ(sfhost::formatNumber(0.1), "0.1");
-    EXPECT_EQ(sfhost::formatNumber(1.0), "1");
-    EXPECT_EQ(sfhost::formatNumber(-0.0), "-0");
-    EXPECT_EQ(sfhost::formatNumber(1e-5), "1e-05");
-    EXPECT_EQ(sfhost::formatNumber(0.1 + 0.2), "0.30000000000000004");
+    EXPECT_EQ(io::formatNumber(0.1), "0.1");
+    EXPECT_EQ(io::formatNumber(1.0), "1");
+    EXPECT_EQ(io::formatNumber(-0.0), "-0");
+    EXPECT_EQ(io::formatNumber(1e-5), "1e-05");
+    EXPECT_EQ(io::formatNumber(0.1 + 0.2), "0.30000000000000004");
 }
 
 TEST(NumberFormat, EveryDoubleReadsBackBitForBit) {
@@ -37,23 +37,23 @@ TEST(NumberFormat, EveryDoubleReadsBackBitForBit) {
     }
     for (double v : values) {
         double back = 0.0;
-        const std::string s = sfhost::formatNumber(v);
-        ASSERT_TRUE(sfhost::parseNumber(s, back)) << s;
+        const std::string s = io::formatNumber(v);
+        ASSERT_TRUE(io::parseNumber(s, back)) << s;
         ASSERT_EQ(std::bit_cast<std::uint64_t>(back), std::bit_cast<std::uint64_t>(v)) << s;
     }
     double nan = 0.0;
-    ASSERT_TRUE(sfhost::parseNumber(sfhost::formatNumber(std::nan("")), nan));
+    ASSERT_TRUE(io::parseNumber(io::formatNumber(std::nan("")), nan));
     EXPECT_TRUE(std::isnan(nan));
 }
 
 TEST(SignalFile, TableRoundTripsThroughText) {
-    sfhost::SignalTable t;
+    io::SignalTable t;
     t.columns = {"t", "u0_0", "u0_1"};
     t.values = {0.0, 1.0 / 3.0, -2e-300, 0.001, 1e300, 5e-324};
     std::ostringstream out;
-    sfhost::writeSignals(out, t);
+    io::writeSignals(out, t);
     EXPECT_EQ(out.str().substr(0, 14), "t,u0_0,u0_1\n0,");
-    const auto back = sfhost::parseSignals(out.str(), "x.csv");
+    const auto back = io::parseSignals(out.str(), "x.csv");
     EXPECT_EQ(back.columns, t.columns);
     ASSERT_EQ(back.values.size(), t.values.size());
     for (std::size_t i = 0; i < t.values.size(); ++i)
@@ -61,7 +61,7 @@ TEST(SignalFile, TableRoundTripsThroughText) {
 }
 
 TEST(SignalFile, AcceptsCrLfBomSpacesPlusSignAndTrailingBlankLines) {
-    const auto t = sfhost::parseSignals("\xEF\xBB\xBFt, u0_0\r\n0, +1.5\r\n0.001 ,-2\r\n\r\n\n", "x.csv");
+    const auto t = io::parseSignals("\xEF\xBB\xBFt, u0_0\r\n0, +1.5\r\n0.001 ,-2\r\n\r\n\n", "x.csv");
     ASSERT_EQ(t.columns, (std::vector<std::string>{"t", "u0_0"}));
     ASSERT_EQ(t.rows(), 2u);
     EXPECT_EQ(t.at(0, 1), 1.5);
@@ -70,7 +70,7 @@ TEST(SignalFile, AcceptsCrLfBomSpacesPlusSignAndTrailingBlankLines) {
 }
 
 TEST(SignalFile, HeaderOnlyIsZeroRows) {
-    EXPECT_EQ(sfhost::parseSignals("u0_0,u0_1\n", "x.csv").rows(), 0u);
+    EXPECT_EQ(io::parseSignals("u0_0,u0_1\n", "x.csv").rows(), 0u);
 }
 
 struct BadCsvCase {
@@ -86,7 +86,7 @@ class BadCsv : public ::testing::TestWithParam<BadCsvCase> {};
 TEST_P(BadCsv, NamesLineAndColumn) {
     const BadCsvCase& c = GetParam();
     try {
-        sfhost::parseSignals(c.text, "in.csv");
+        io::parseSignals(c.text, "in.csv");
         FAIL() << "accepted " << c.text;
     } catch (const InputError& e) {
         EXPECT_EQ(e.file(), "in.csv");
@@ -110,16 +110,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SignalColumns, OptionalTimeThenExactNamesInOrder) {
     const std::vector<std::string> expected{"u0_0", "u1_0"};
-    EXPECT_TRUE(sfhost::checkSignalColumns(sfhost::parseSignals("t,u0_0,u1_0\n", "x"), expected, "x"));
-    EXPECT_FALSE(sfhost::checkSignalColumns(sfhost::parseSignals("u0_0,u1_0\n", "x"), expected, "x"));
+    EXPECT_TRUE(io::checkSignalColumns(io::parseSignals("t,u0_0,u1_0\n", "x"), expected, "x"));
+    EXPECT_FALSE(io::checkSignalColumns(io::parseSignals("u0_0,u1_0\n", "x"), expected, "x"));
     try {
-        sfhost::checkSignalColumns(sfhost::parseSignals("t,u1_0,u0_0\n", "x.csv"), expected, "x.csv");
+        io::checkSignalColumns(io::parseSignals("t,u1_0,u0_0\n", "x.csv"), expected, "x.csv");
         FAIL();
     } catch (const InputError& e) {
         EXPECT_EQ(e.place(), "line 1, column 2");
     }
     try {
-        sfhost::checkSignalColumns(sfhost::parseSignals("u0_0\n", "x.csv"), expected, "x.csv");
+        io::checkSignalColumns(io::parseSignals("u0_0\n", "x.csv"), expected, "x.csv");
         FAIL();
     } catch (const InputError& e) {
         EXPECT_EQ(e.place(), "line 1");

@@ -13,17 +13,22 @@
 #include <string>
 #include <vector>
 
-#include "errors.h"
-#include "mat_files.h"
-#include "param_file.h"
+#include "io/errors.h"
+#include "io/mat_files.h"
+#include "io/json_params.h"
 #include "test_mat_support.h"
 
 namespace {
 
+// The dimensions and data of an array as vectors, to compare with expected ones.
+inline std::vector<std::size_t> dimsOf(const platform::Array& a) { return {a.dims().begin(), a.dims().end()}; }
+inline std::vector<double> dataOf(const platform::Array& a) { return {a.data().begin(), a.data().end()}; }
+
 namespace fs = std::filesystem;
-using sfhost::InputError;
-using sfhost::MatFormat;
-using sfhost::ParamValue;
+using io::InputError;
+using io::MatFormat;
+using ParamValue = platform::Array;
+
 
 const std::string kFixtures = std::string(SFHOST_TEST_FIXTURES) + "/octave";
 const std::string kHexapod = std::string(HEXAPOD_DIR);
@@ -53,7 +58,7 @@ using mat_test::writeRaw;
 
 ParamValue readRaw(const std::string& path, const char* name) {
     mat_test::Matrix m = mat_test::readRaw(path, name);
-    return ParamValue{m.dims, m.data};
+    return ParamValue(m.dims, m.data);
 }
 
 // Expects an InputError whose text names the file and the variable and says `problem`.
@@ -80,19 +85,19 @@ TEST(MatFiles, OctaveShapesKeepDimensionsAndColumnMajorOrder) {
     for (const char* file : {"shapes_v7.mat", "shapes_v6.mat"}) {
         const std::string path = kFixtures + "/" + file;
         SCOPED_TRACE(path);
-        const ParamValue cube = sfhost::readMatArray(path, "cube");
-        ASSERT_EQ(cube.dims, (std::vector<std::size_t>{2, 3, 4}));
+        const ParamValue cube = io::readMatArray(path, "cube");
+        ASSERT_EQ(dimsOf(cube), (std::vector<std::size_t>{2, 3, 4}));
         for (std::size_t k = 0; k < 4; ++k)
             for (std::size_t j = 0; j < 3; ++j)
                 for (std::size_t i = 0; i < 2; ++i)
-                    EXPECT_EQ(cube.data[i + 2 * (j + 3 * k)], 100.0 * (i + 1) + 10.0 * (j + 1) + (k + 1));
-        const ParamValue matrix = sfhost::readMatArray(path, "matrix");
-        EXPECT_EQ(matrix.dims, (std::vector<std::size_t>{2, 3}));
-        EXPECT_EQ(matrix.data, (std::vector<double>{111, 211, 121, 221, 131, 231}));
-        EXPECT_EQ(sfhost::readMatArray(path, "column"), sfhost::makeParamValue({3, 1}, {1, 2, 3}));
-        EXPECT_EQ(sfhost::readMatArray(path, "scalar"), sfhost::makeParamValue({1, 1}, {42}));
-        EXPECT_EQ(sfhost::readMatArray(path, "empty"), sfhost::makeParamValue({0, 0}, {}));
-        EXPECT_EQ(sfhost::readMatArray(path, "twoByZero"), sfhost::makeParamValue({2, 0}, {}));
+                    EXPECT_EQ(dataOf(cube)[i + 2 * (j + 3 * k)], 100.0 * (i + 1) + 10.0 * (j + 1) + (k + 1));
+        const ParamValue matrix = io::readMatArray(path, "matrix");
+        EXPECT_EQ(dimsOf(matrix), (std::vector<std::size_t>{2, 3}));
+        EXPECT_EQ(dataOf(matrix), (std::vector<double>{111, 211, 121, 221, 131, 231}));
+        EXPECT_EQ(io::readMatArray(path, "column"), platform::Array({3, 1}, {1, 2, 3}));
+        EXPECT_EQ(io::readMatArray(path, "scalar"), platform::Array({1, 1}, {42}));
+        EXPECT_EQ(io::readMatArray(path, "empty"), platform::Array({0, 0}, {}));
+        EXPECT_EQ(io::readMatArray(path, "twoByZero"), platform::Array({2, 0}, {}));
     }
 }
 
@@ -108,7 +113,7 @@ TEST(MatFiles, OctaveVariablesOfOtherClassesAreRefused) {
         const std::string& name = c.first;
         const std::string& problem = c.second;
         SCOPED_TRACE(name);
-        expectRefusal([&] { sfhost::readMatArray(path, name); }, path, name,
+        expectRefusal([&] { io::readMatArray(path, name); }, path, name,
                       problem + "; a parameter must be a real double array");
     }
 }
@@ -118,17 +123,17 @@ TEST(MatFiles, OctaveVariablesOfOtherClassesAreRefused) {
 TEST(MatFiles, OctaveHexapodParametersEqualTheJsonOnes) {
     for (const char* block : {"posjack", "jackpos"}) {
         const std::string name = block == std::string("posjack") ? "Posjack" : "Jackpos";
-        const auto fromJson = sfhost::readParameterFile(kHexapod + "/" + block + ".json", name);
+        const auto fromJson = io::readParameterFile(kHexapod + "/" + block + ".json", name);
         for (const char* level : {"v7", "mat7binary", "v6", "v4"}) {
             const std::string path = kFixtures + "/" + block + "_" + level + ".mat";
             SCOPED_TRACE(path);
-            EXPECT_EQ(sfhost::detectMatBlockName(path), name);
-            const auto fromMat = sfhost::readMatParameterFile(path, name);
+            EXPECT_EQ(io::detectMatBlockName(path), name);
+            const auto fromMat = io::readMatParameterFile(path, name);
             ASSERT_EQ(fromMat.size(), fromJson.size());
-            const auto names = sfhost::dialogParameterNames(name);
+            const auto names = io::dialogParameterNames(name);
             for (std::size_t i = 0; i < fromJson.size(); ++i) {
-                EXPECT_EQ(fromMat[i].dims, fromJson[i].dims) << names[i];
-                EXPECT_TRUE(sameBits(fromMat[i].data, fromJson[i].data)) << names[i];
+                EXPECT_EQ(dimsOf(fromMat[i]), dimsOf(fromJson[i])) << names[i];
+                EXPECT_TRUE(sameBits(dataOf(fromMat[i]), dataOf(fromJson[i]))) << names[i];
             }
         }
     }
@@ -140,19 +145,19 @@ std::vector<ParamValue> oddShapes() {
     // Posjack's 15 parameters in shapes a block sees rarely: 2x0, 0x3, N-D
     // with a trailing page, values that text would blur (subnormal, -0, inf).
     std::vector<ParamValue> v;
-    v.push_back(sfhost::makeParamValue({2, 3}, {1, 2, 3, 4, 5, 6}));
-    v.push_back(sfhost::makeParamValue({1, 1}, {-0.0}));
-    v.push_back(sfhost::makeParamValue({0, 0}, {}));
-    v.push_back(sfhost::makeParamValue({2, 0}, {}));
-    v.push_back(sfhost::makeParamValue({0, 3}, {}));
+    v.push_back(platform::Array({2, 3}, {1, 2, 3, 4, 5, 6}));
+    v.push_back(platform::Array({1, 1}, {-0.0}));
+    v.push_back(platform::Array({0, 0}, {}));
+    v.push_back(platform::Array({2, 0}, {}));
+    v.push_back(platform::Array({0, 3}, {}));
     std::vector<double> cube(3 * 2 * 3);
     for (std::size_t i = 0; i < cube.size(); ++i) cube[i] = 0.1 * static_cast<double>(i) + 1.0 / 3.0;
-    v.push_back(sfhost::makeParamValue({3, 2, 3}, cube));
-    v.push_back(sfhost::makeParamValue({1, 2, 1, 2}, {1, 2, 3, 4}));
-    v.push_back(sfhost::makeParamValue({1, 1}, {std::numeric_limits<double>::denorm_min()}));
-    v.push_back(sfhost::makeParamValue({1, 1}, {std::numeric_limits<double>::infinity()}));
-    v.push_back(sfhost::makeParamValue({1, 3}, {std::nextafter(1.0, 2.0), 1e308, -1e-308}));
-    for (int i = 0; i < 5; ++i) v.push_back(sfhost::makeParamValue({1, 1}, {static_cast<double>(i)}));
+    v.push_back(platform::Array({3, 2, 3}, cube));
+    v.push_back(platform::Array({1, 2, 1, 2}, {1, 2, 3, 4}));
+    v.push_back(platform::Array({1, 1}, {std::numeric_limits<double>::denorm_min()}));
+    v.push_back(platform::Array({1, 1}, {std::numeric_limits<double>::infinity()}));
+    v.push_back(platform::Array({1, 3}, {std::nextafter(1.0, 2.0), 1e308, -1e-308}));
+    for (int i = 0; i < 5; ++i) v.push_back(platform::Array({1, 1}, {static_cast<double>(i)}));
     return v;
 }
 
@@ -162,18 +167,18 @@ TEST(MatFiles, ParameterRoundTripAtEveryLevel) {
     for (MatFormat f : {MatFormat::Level5, MatFormat::Level7, MatFormat::Level73}) {
         const std::string path = dir / ("p" + std::to_string(static_cast<int>(f)) + ".mat");
         SCOPED_TRACE(path);
-        sfhost::writeMatParameterFile(path, "Posjack", values, f);
-        const auto back = sfhost::readMatParameterFile(path, "Posjack");
+        io::writeMatParameterFile(path, "Posjack", values, f);
+        const auto back = io::readMatParameterFile(path, "Posjack");
         ASSERT_EQ(back.size(), values.size());
         for (std::size_t i = 0; i < values.size(); ++i) {
-            EXPECT_EQ(back[i].dims, values[i].dims) << i;
-            EXPECT_TRUE(sameBits(back[i].data, values[i].data)) << i;
+            EXPECT_EQ(dimsOf(back[i]), dimsOf(values[i])) << i;
+            EXPECT_TRUE(sameBits(dataOf(back[i]), dataOf(values[i]))) << i;
         }
         // The file is what MATLAB would see: matio's own reader agrees on a
         // 3-D array's layout.
         const ParamValue raw = readRaw(path, "basePivotLocations");
-        EXPECT_EQ(raw.dims, (std::vector<std::size_t>{3, 2, 3}));
-        EXPECT_TRUE(sameBits(raw.data, values[5].data));
+        EXPECT_EQ(dimsOf(raw), (std::vector<std::size_t>{3, 2, 3}));
+        EXPECT_TRUE(sameBits(dataOf(raw), dataOf(values[5])));
     }
 }
 
@@ -187,7 +192,7 @@ TEST(MatFiles, LevelsWrittenAsAsked) {
     for (Case c : {Case{MatFormat::Level5, MAT_FT_MAT5}, Case{MatFormat::Level7, MAT_FT_MAT5},
                    Case{MatFormat::Level73, MAT_FT_MAT73}}) {
         const std::string path = dir / "p.mat";
-        sfhost::writeMatParameterFile(path, "Posjack", values, c.format);
+        io::writeMatParameterFile(path, "Posjack", values, c.format);
         mat_t* mat = Mat_Open(path.c_str(), MAT_ACC_RDONLY);
         ASSERT_NE(mat, nullptr);
         EXPECT_EQ(Mat_GetVersion(mat), c.version);
@@ -208,12 +213,12 @@ TEST(MatFiles, LevelsWrittenAsAsked) {
 void writePosjackWith(const std::string& path, const std::function<void(mat_t*)>& make, bool replace = true,
                       const std::string& skip = "rateType") {
     const auto values = oddShapes();
-    const auto names = sfhost::dialogParameterNames("Posjack");
+    const auto names = io::dialogParameterNames("Posjack");
     writeRaw(path, [&](mat_t* mat) {
         for (std::size_t i = 0; i < names.size(); ++i) {
             if (replace && names[i] == skip) continue;
             const std::string n(names[i]);
-            putDouble(mat, n.c_str(), values[i].dims, values[i].data);
+            putDouble(mat, n.c_str(), dimsOf(values[i]), dataOf(values[i]));
         }
         make(mat);
     });
@@ -304,7 +309,7 @@ TEST(MatFiles, ParameterOfAnotherKindIsRefusedNamingIt) {
         SCOPED_TRACE(k.label);
         const std::string path = dir / (std::string(k.label) + ".mat");
         writePosjackWith(path, [&](mat_t* mat) { putVar(mat, k.make("rateType")); });
-        expectRefusal([&] { sfhost::readMatParameterFile(path, "Posjack"); }, path, "rateType", k.problem);
+        expectRefusal([&] { io::readMatParameterFile(path, "Posjack"); }, path, "rateType", k.problem);
     }
 }
 
@@ -317,7 +322,7 @@ TEST(MatFiles, SignalOfAnotherKindIsRefusedNamingIt) {
             putDouble(mat, "u0", {2, 1}, {1, 2});
             putVar(mat, k.make("u1"));
         });
-        expectRefusal([&] { sfhost::readMatSignalFile(path); }, path, "u1", k.problem);
+        expectRefusal([&] { io::readMatSignalFile(path); }, path, "u1", k.problem);
     }
 }
 
@@ -325,34 +330,39 @@ TEST(MatFiles, MissingAndUnknownParametersAreRefused) {
     MatDir dir;
     const std::string missing = dir / "missing.mat";
     writePosjackWith(missing, [](mat_t*) {});
-    expectRefusal([&] { sfhost::readMatParameterFile(missing, "Posjack"); }, missing, "rateType",
+    expectRefusal([&] { io::readMatParameterFile(missing, "Posjack"); }, missing, "rateType",
                   "missing (Posjack needs all its 15 dialog parameters)");
 
     // forwardIterations belongs to Jackpos only.
     const std::string unknown = dir / "unknown.mat";
     writePosjackWith(unknown, [](mat_t* mat) { putDouble(mat, "forwardIterations", {1, 1}, {3}); }, false);
-    expectRefusal([&] { sfhost::readMatParameterFile(unknown, "Posjack"); }, unknown, "forwardIterations",
+    expectRefusal([&] { io::readMatParameterFile(unknown, "Posjack"); }, unknown, "forwardIterations",
                   "unknown parameter for Posjack");
 
     // A misspelt name is reported as itself, not as the parameter it lacks.
     const std::string misspelt = dir / "misspelt.mat";
     writePosjackWith(misspelt, [](mat_t* mat) { putDouble(mat, "rateTyp", {1, 1}, {1}); });
-    expectRefusal([&] { sfhost::readMatParameterFile(misspelt, "Posjack"); }, misspelt, "rateTyp",
+    expectRefusal([&] { io::readMatParameterFile(misspelt, "Posjack"); }, misspelt, "rateTyp",
                   "unknown parameter for Posjack");
 }
 
 TEST(MatFiles, UnreadableFilesAreRefusedNamingThem) {
     MatDir dir;
     const std::string absent = dir / "absent.mat";
-    expectRefusal([&] { sfhost::readMatParameterFile(absent, "Posjack"); }, absent, "", "cannot open the file");
+    try {
+        io::readMatParameterFile(absent, "Posjack");
+        ADD_FAILURE() << "read " << absent;
+    } catch (const io::FileError& e) {
+        EXPECT_EQ(std::string(e.what()), absent + ": cannot read the file (No such file or directory)");
+    }
     const std::string text = dir / "text.mat";
     {
         std::ofstream(text) << "{\"actuatorTypes\": [1]}\n" << std::string(200, ' ') << "\n";
     }
-    expectRefusal([&] { sfhost::readMatSignalFile(text); }, text, "", "not a MAT file");
+    expectRefusal([&] { io::readMatSignalFile(text); }, text, "", "not a MAT file");
     const std::string empty = dir / "empty.mat";
     { std::ofstream out(empty); }
-    expectRefusal([&] { sfhost::readMatParameterFile(empty, "Posjack"); }, empty, "", "not a MAT file");
+    expectRefusal([&] { io::readMatParameterFile(empty, "Posjack"); }, empty, "", "not a MAT file");
 }
 
 // A file cut short can still hand back variables with part of their data
@@ -361,7 +371,7 @@ TEST(MatFiles, FilesCutShortAreRefused) {
     MatDir dir;
     // A 7.3 (HDF5) file from sfhost's writer besides Octave's levels 4 to 7.
     const std::string level73 = dir / "posjack73.mat";
-    sfhost::writeMatParameterFile(level73, "Posjack", sfhost::readParameterFile(kHexapod + "/posjack.json", "Posjack"),
+    io::writeMatParameterFile(level73, "Posjack", io::readParameterFile(kHexapod + "/posjack.json", "Posjack"),
                                   MatFormat::Level73);
     for (const std::string& whole : {kFixtures + "/posjack_v7.mat", kFixtures + "/posjack_v6.mat",
                                     kFixtures + "/posjack_v4.mat", kFixtures + "/motion_v7.mat",
@@ -381,8 +391,8 @@ TEST(MatFiles, FilesCutShortAreRefused) {
                 // A level 4 file has no file header, so a cut that falls
                 // between two variables leaves a sound file that lacks some.
                 try {
-                    if (motion) sfhost::readMatSignalFile(path);
-                    else sfhost::readMatParameterFile(path, "Posjack");
+                    if (motion) io::readMatSignalFile(path);
+                    else io::readMatParameterFile(path, "Posjack");
                     ADD_FAILURE() << "read without error";
                 } catch (const InputError& e) {
                     const std::string problem = e.problem();
@@ -405,11 +415,11 @@ TEST(MatFiles, SignalsBecomeTheRowsTheCsvReaderGives) {
         putDouble(mat, "t", {3, 1}, {0, 0.001, 0.002});
         putDouble(mat, "u0", {3, 2}, {1, 2, 3, 4, 5, 6});
     });
-    const auto table = sfhost::readMatSignalFile(path);
-    const auto csv = sfhost::parseSignals("t,u0_0,u0_1,u1_0\n0,1,4,7\n0.001,2,5,8\n0.002,3,6,9\n", "in.csv");
+    const auto table = io::readMatSignalFile(path);
+    const auto csv = io::parseSignals("t,u0_0,u0_1,u1_0\n0,1,4,7\n0.001,2,5,8\n0.002,3,6,9\n", "in.csv");
     EXPECT_EQ(table.columns, csv.columns);
     EXPECT_TRUE(sameBits(table.values, csv.values));
-    EXPECT_TRUE(sfhost::checkMatSignalPorts(table, {2, 1}, "Blk", path));
+    EXPECT_TRUE(io::checkMatSignalPorts(table, {2, 1}, "Blk", path));
 }
 
 TEST(MatFiles, BadSignalFilesAreRefusedNamingTheVariable) {
@@ -428,7 +438,7 @@ TEST(MatFiles, BadSignalFilesAreRefusedNamingTheVariable) {
          "is 1x2; t is a column of times, steps x 1"},
         {"3-D", [](mat_t* m) { putDouble(m, "u0", {2, 1, 2}, {1, 2, 3, 4}); }, "u0", "is 2x1x2"},
         {"unknown", [](mat_t* m) { putDouble(m, "u0", {1, 1}, {1}); putDouble(m, "y0", {1, 1}, {1}); }, "y0",
-         "unknown variable (an input file holds t and u0, u1, ...)"},
+         "unknown variable (an input file holds t and u0, u1, ..."},
         {"leading zero", [](mat_t* m) { putDouble(m, "u01", {1, 1}, {1}); }, "u01", "unknown variable"},
     };
     MatDir dir;
@@ -436,7 +446,7 @@ TEST(MatFiles, BadSignalFilesAreRefusedNamingTheVariable) {
         SCOPED_TRACE(c.label);
         const std::string path = dir / "bad.mat";
         writeRaw(path, c.make);
-        expectRefusal([&] { sfhost::readMatSignalFile(path); }, path, c.variable, c.problem);
+        expectRefusal([&] { io::readMatSignalFile(path); }, path, c.variable, c.problem);
     }
 }
 
@@ -447,36 +457,47 @@ TEST(MatFiles, SignalPortsCheckedAgainstTheBlock) {
         putDouble(m, "u0", {2, 2}, {1, 2, 3, 4});
         putDouble(m, "u1", {2, 1}, {1, 2});
     });
-    const auto table = sfhost::readMatSignalFile(path);
-    EXPECT_FALSE(sfhost::checkMatSignalPorts(table, {2, 1}, "Blk", path));
-    expectRefusal([&] { sfhost::checkMatSignalPorts(table, {2, 3}, "Blk", path); }, path, "u1",
+    const auto table = io::readMatSignalFile(path);
+    EXPECT_FALSE(io::checkMatSignalPorts(table, {2, 1}, "Blk", path));
+    expectRefusal([&] { io::checkMatSignalPorts(table, {2, 3}, "Blk", path); }, path, "u1",
                   "has 1 columns, input port 1 of Blk has width 3");
-    expectRefusal([&] { sfhost::checkMatSignalPorts(table, {2, 1, 4}, "Blk", path); }, path, "u2",
+    expectRefusal([&] { io::checkMatSignalPorts(table, {2, 1, 4}, "Blk", path); }, path, "u2",
                   "missing (Blk has 3 input ports, u0 to u2)");
-    expectRefusal([&] { sfhost::checkMatSignalPorts(table, {2}, "Blk", path); }, path, "u1",
+    expectRefusal([&] { io::checkMatSignalPorts(table, {2}, "Blk", path); }, path, "u1",
                   "unexpected: Blk has 1 input ports");
 }
 
 // A matrix port's columns go out in the order they come (column-major), one
-// variable per port, t first; read back through matio directly.
+// variable per port, t first; the rows go out in blocks of two, so five rows
+// are two whole blocks appended and a partial one. Read back through matio
+// directly.
 TEST(MatFiles, WriterGroupsColumnsIntoOneVariablePerPort) {
     MatDir dir;
     const std::string path = dir / "out.mat";
-    sfhost::MatSignalWriter w(path, {{"t", 1}, {"Blk_y0", 2}, {"Blk_y1", 3}});
-    const double r0[6] = {0.0, 1, 2, 10, 20, 30};
-    const double r1[6] = {0.5, 3, 4, 40, 50, 60};
-    w.writeRow(r0);
-    w.writeRow(r1);
+    io::MatSignalWriter w(path, {{"t", 1}, {"Blk.y0", 2}, {"Blk.y1", 3}}, 2);
+    for (int r = 0; r < 5; ++r) {
+        const double row[6] = {0.5 * r, 1.0 + r, 2.0 + r, 10.0 * r, 20.0 * r, 30.0 * r};
+        w.writeRow(row);
+    }
     w.finish();
     const ParamValue t = readRaw(path, "t");
-    EXPECT_EQ(t.dims, (std::vector<std::size_t>{2, 1}));
-    EXPECT_EQ(t.data, (std::vector<double>{0.0, 0.5}));
+    EXPECT_EQ(dimsOf(t), (std::vector<std::size_t>{5, 1}));
+    EXPECT_EQ(dataOf(t), (std::vector<double>{0.0, 0.5, 1.0, 1.5, 2.0}));
     const ParamValue y0 = readRaw(path, "Blk_y0");
-    EXPECT_EQ(y0.dims, (std::vector<std::size_t>{2, 2}));
-    EXPECT_EQ(y0.data, (std::vector<double>{1, 3, 2, 4}));
+    EXPECT_EQ(dimsOf(y0), (std::vector<std::size_t>{5, 2}));
+    EXPECT_EQ(dataOf(y0), (std::vector<double>{1, 2, 3, 4, 5, 2, 3, 4, 5, 6}));
     const ParamValue y1 = readRaw(path, "Blk_y1");
-    EXPECT_EQ(y1.dims, (std::vector<std::size_t>{2, 3}));
-    EXPECT_EQ(y1.data, (std::vector<double>{10, 40, 20, 50, 30, 60}));
+    EXPECT_EQ(dimsOf(y1), (std::vector<std::size_t>{5, 3}));
+    EXPECT_EQ(dataOf(y1), (std::vector<double>{0, 10, 20, 30, 40, 0, 20, 40, 60, 80, 0, 30, 60, 90, 120}));
+}
+
+// A run of no steps still writes every variable, empty.
+TEST(MatFiles, WriterOfNoRowsWritesEmptyVariables) {
+    MatDir dir;
+    const std::string path = dir / "empty.mat";
+    io::MatSignalWriter w(path, {{"y0", 3}});
+    w.finish();
+    EXPECT_EQ(dimsOf(readRaw(path, "y0")), (std::vector<std::size_t>{0, 3}));
 }
 
 // An unwritable output fails when the writer is made, before any step runs;
@@ -485,14 +506,14 @@ TEST(MatFiles, UnwritableOutputIsAFileError) {
     MatDir dir;
     const std::string path = dir / "no-such-dir/out.mat";
     try {
-        sfhost::MatSignalWriter w(path, {{"y0", 1}});
+        io::MatSignalWriter w(path, {{"y0", 1}});
         ADD_FAILURE() << "no error";
-    } catch (const sfhost::FileError& e) {
-        EXPECT_EQ(std::string(e.what()), path + ": cannot write the file");
+    } catch (const io::FileError& e) {
+        EXPECT_EQ(std::string(e.what()), path + ": cannot write the file (No such file or directory)");
     }
     const std::string dropped = dir / "dropped.mat";
     {
-        sfhost::MatSignalWriter w(dropped, {{"y0", 1}});
+        io::MatSignalWriter w(dropped, {{"y0", 1}});
         const double r[1] = {1};
         w.writeRow(r);
         EXPECT_TRUE(fs::exists(dropped));
