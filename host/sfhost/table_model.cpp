@@ -17,6 +17,13 @@ TableModel loadTableModel(const std::string& path, const std::optional<std::stri
     TableModel table;
     table.blockName = std::string(blockName(kind));
     const io::ParameterFile file = io::openParameterFile(path, table.blockName);
+    // A list in dialog order is handed over as given; short of the block's
+    // count it is the file that is wrong, not a parameter.
+    const int expected = blockParamCount(kind);
+    if (static_cast<int>(file.values.size()) != expected)
+        throw InputError(path, "$",
+                         std::to_string(file.values.size()) + " parameters given, " + table.blockName + " has " +
+                             std::to_string(expected));
 
     // The same check, load and preparation as the block's mdlInitializeSizes;
     // a refused size also says which parameter of the file and what it needs.

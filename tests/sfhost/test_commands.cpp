@@ -445,7 +445,9 @@ TEST(SfhostRanges, BlockChoiceCountsAndBlockMessages) {
     writeFile(dir / "bad.json", bad.dump());
     const auto r = runSfhost({"ranges", (dir / "bad.json").string()}, dir);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "(mdlCheckParameters) Canonical units array has wrong size.\n");
+    // The block's own line, then what to fix in the file.
+    EXPECT_EQ(r.err, "(mdlCheckParameters) Canonical units array has wrong size.\n" + (dir / "bad.json").string() +
+                         ": canonicalUnits is 1x3, expected 8 values (4x2)\n");
 
     writeFile(dir / "short.json", "[1, 2, 3]");
     const auto s = runSfhost({"ranges", (dir / "short.json").string(), "--block", "Jackpos"}, dir);
