@@ -25,7 +25,8 @@ constexpr std::array<Marker, 6> kMarkers{{{"arrow-red", "#c8102e"},
 
 // The look of each kind of element, as presentation attributes (which every
 // SVG renderer honours, unlike style sheets).
-std::string styleOf(const std::string& cls) {
+std::string styleOf(const std::string& cls)
+{
     static const std::array<std::pair<const char*, const char*>, 26> styles{{
         {"title", "font-family=\"sans-serif\" font-weight=\"bold\" fill=\"#222\""},
         {"heading", "font-family=\"sans-serif\" font-size=\"13\" font-weight=\"bold\" fill=\"#444\""},
@@ -59,13 +60,18 @@ std::string styleOf(const std::string& cls) {
     return "";
 }
 
-std::string escape(const std::string& text) {
+std::string escape(const std::string& text)
+{
     std::string out;
     for (char c : text) {
-        if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else if (c == '&') out += "&amp;";
-        else out += c;
+        if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else if (c == '&')
+            out += "&amp;";
+        else
+            out += c;
     }
     return out;
 }
@@ -73,7 +79,8 @@ std::string escape(const std::string& text) {
 // An estimate of a character's advance in the caption font, in ems, close to
 // the wide side of the common sans-serif faces (DejaVu Sans, Liberation Sans)
 // so that a wrapped line never reaches the page edge.
-double advance(unsigned char c) {
+double advance(unsigned char c)
+{
     if (c >= 0x80) return 0.35;  // a UTF-8 byte: a character is two or three of them
     if (c == ' ' || c == ',' || c == '.' || c == ':' || c == ';' || c == '\'' || c == '|' || c == '!') return 0.34;
     if (c == 'i' || c == 'l' || c == 'j' || c == 't' || c == 'f' || c == 'r' || c == '(' || c == ')' || c == '[' ||
@@ -88,7 +95,8 @@ constexpr double kCaptionFont = 12;
 constexpr double kCaptionLine = 18;
 constexpr double kPageMargin = 20;
 
-double textWidth(const std::string& text, double fontSize = kCaptionFont) {
+double textWidth(const std::string& text, double fontSize = kCaptionFont)
+{
     double w = 0;
     for (char c : text) w += advance(static_cast<unsigned char>(c));
     return w * fontSize;
@@ -96,7 +104,8 @@ double textWidth(const std::string& text, double fontSize = kCaptionFont) {
 
 // The title's font size: 16, or smaller so that the title fits the width
 // (bold type runs about a tenth wider than the estimate).
-double titleSize(const std::string& title, double width) {
+double titleSize(const std::string& title, double width)
+{
     constexpr double preferred = 16;
     const double needed = 1.1 * textWidth(title, preferred);
     return needed > width ? std::floor(preferred * width / needed * 10) / 10 : preferred;
@@ -108,14 +117,16 @@ std::string elementClass(const std::string& tag) { return tag.empty() ? "" : " c
 
 double length(const Vec& a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); }
 
-std::string num(double v) {
+std::string num(double v)
+{
     if (std::fabs(v) < 0.005) v = 0.0;  // no "-0.00"
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.2f", v);
     return buf;
 }
 
-std::string brief(double v) {
+std::string brief(double v)
+{
     char buf[32];
     std::snprintf(buf, sizeof buf, "%g", v);
     return buf;
@@ -130,13 +141,15 @@ Pt sideViewXZ(const Vec& p) { return {p[0], p[2]}; }
 Pt isometricView(const Vec& p) { return {kCos30 * (p[0] - p[1]), p[2] - 0.5 * (p[0] + p[1])}; }
 Pt obliqueView(const Vec& p) { return {p[0] + 0.55 * p[1], p[2] + 0.30 * p[1]}; }
 
-void Canvas::polygon(const std::vector<Vec>& pts, const std::string& cls) {
+void Canvas::polygon(const std::vector<Vec>& pts, const std::string& cls)
+{
     std::vector<Pt> projected;
     for (const Vec& p : pts) projected.push_back(at(p));
     push(Kind::Polygon, std::move(projected), cls);
 }
 
-void Canvas::outline(const std::vector<Vec>& pts, const std::string& cls) {
+void Canvas::outline(const std::vector<Vec>& pts, const std::string& cls)
+{
     // Andrew's monotone chain over the projected points.
     std::vector<Pt> p;
     for (const Vec& v : pts) p.push_back(at(v));
@@ -145,7 +158,9 @@ void Canvas::outline(const std::vector<Vec>& pts, const std::string& cls) {
         push(Kind::Polygon, std::move(p), cls);
         return;
     }
-    auto cross = [](const Pt& o, const Pt& a, const Pt& b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+    auto cross = [](const Pt& o, const Pt& a, const Pt& b) {
+        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+    };
     std::vector<Pt> hull(2 * p.size());
     std::size_t k = 0;
     for (std::size_t i = 0; i < p.size(); ++i) {
@@ -161,7 +176,8 @@ void Canvas::outline(const std::vector<Vec>& pts, const std::string& cls) {
 }
 
 void Canvas::label(const Vec& p, const std::string& text, double dx, double dy, const std::string& cls,
-                   const std::string& tag) {
+                   const std::string& tag)
+{
     Item it{Kind::Text, {at(p)}, cls};
     it.text = text;
     it.dx = dx;
@@ -170,7 +186,8 @@ void Canvas::label(const Vec& p, const std::string& text, double dx, double dy, 
     items_.push_back(std::move(it));
 }
 
-Canvas::Box Canvas::bounds() const {
+Canvas::Box Canvas::bounds() const
+{
     Box b{1e300, -1e300, 1e300, -1e300};
     auto grow = [&](double x, double y) {
         b.x0 = std::min(b.x0, x);
@@ -191,7 +208,8 @@ Canvas::Box Canvas::bounds() const {
     return b;
 }
 
-std::string Canvas::render(double left, double top, double width, double height, double s) const {
+std::string Canvas::render(double left, double top, double width, double height, double s) const
+{
     const Box b = bounds();
     const double offX = left + (width - s * (b.x1 - b.x0)) / 2;
     const double offY = top + (height - s * (b.y1 - b.y0)) / 2;
@@ -201,29 +219,30 @@ std::string Canvas::render(double left, double top, double width, double height,
     std::string out;
     for (const Item& it : items_) {
         switch (it.kind) {
-        case Kind::Line:
-            out += "<line " + styleOf(it.cls) + " x1=\"" + px(it.pts[0]) + "\" y1=\"" + py(it.pts[0]) + "\" x2=\"" +
-                   px(it.pts[1]) + "\" y2=\"" + py(it.pts[1]) + "\"/>\n";
-            break;
-        case Kind::Polygon: {
-            out += "<polygon " + styleOf(it.cls) + " points=\"";
-            for (std::size_t k = 0; k < it.pts.size(); ++k) out += (k ? " " : "") + px(it.pts[k]) + "," + py(it.pts[k]);
-            out += "\"/>\n";
-            break;
-        }
-        case Kind::Dot:
-            out += "<circle" + elementClass(it.tag) + " " + styleOf(it.cls) + " cx=\"" + px(it.pts[0]) + "\" cy=\"" +
-                   py(it.pts[0]) + "\" r=\"4.50\"/>\n";
-            break;
-        case Kind::Circle:
-            out += "<circle " + styleOf(it.cls) + " cx=\"" + px(it.pts[0]) + "\" cy=\"" + py(it.pts[0]) + "\" r=\"" +
-                   num(it.pts[1].x * s) + "\"/>\n";
-            break;
-        case Kind::Text:
-            out += "<text" + elementClass(it.tag) + " " + styleOf(it.cls) + " x=\"" +
-                   num(offX + (it.pts[0].x - b.x0) * s + it.dx) + "\" y=\"" +
-                   num(offY + (b.y1 - it.pts[0].y) * s + it.dy) + "\">" + escape(it.text) + "</text>\n";
-            break;
+            case Kind::Line:
+                out += "<line " + styleOf(it.cls) + " x1=\"" + px(it.pts[0]) + "\" y1=\"" + py(it.pts[0]) + "\" x2=\"" +
+                       px(it.pts[1]) + "\" y2=\"" + py(it.pts[1]) + "\"/>\n";
+                break;
+            case Kind::Polygon: {
+                out += "<polygon " + styleOf(it.cls) + " points=\"";
+                for (std::size_t k = 0; k < it.pts.size(); ++k)
+                    out += (k ? " " : "") + px(it.pts[k]) + "," + py(it.pts[k]);
+                out += "\"/>\n";
+                break;
+            }
+            case Kind::Dot:
+                out += "<circle" + elementClass(it.tag) + " " + styleOf(it.cls) + " cx=\"" + px(it.pts[0]) +
+                       "\" cy=\"" + py(it.pts[0]) + "\" r=\"4.50\"/>\n";
+                break;
+            case Kind::Circle:
+                out += "<circle " + styleOf(it.cls) + " cx=\"" + px(it.pts[0]) + "\" cy=\"" + py(it.pts[0]) +
+                       "\" r=\"" + num(it.pts[1].x * s) + "\"/>\n";
+                break;
+            case Kind::Text:
+                out += "<text" + elementClass(it.tag) + " " + styleOf(it.cls) + " x=\"" +
+                       num(offX + (it.pts[0].x - b.x0) * s + it.dx) + "\" y=\"" +
+                       num(offY + (b.y1 - it.pts[0].y) * s + it.dy) + "\">" + escape(it.text) + "</text>\n";
+                break;
         }
     }
     if (scaleBar_ > 0) {
@@ -240,7 +259,8 @@ std::string Canvas::render(double left, double top, double width, double height,
     return out;
 }
 
-std::vector<std::string> wrapCaption(const std::string& text, double width) {
+std::vector<std::string> wrapCaption(const std::string& text, double width)
+{
     std::vector<std::string> lines;
     std::string line;
     std::size_t pos = 0;
@@ -260,7 +280,8 @@ std::vector<std::string> wrapCaption(const std::string& text, double width) {
     return lines;
 }
 
-std::string svg(const Sheet& sheet) {
+std::string svg(const Sheet& sheet)
+{
     // Each cell holds a heading line (when the drawing has one) and the
     // drawing, inset so that labels beside the outermost points stay on the
     // page; the scale bar sits in the cell's bottom margin.
@@ -295,8 +316,9 @@ std::string svg(const Sheet& sheet) {
                mk.colour + "\"/></marker>\n";
     out += "</defs>\n";
     out += "<rect x=\"0\" y=\"0\" width=\"" + w + "\" height=\"" + h + "\" fill=\"#fff\"/>\n";
-    out += "<text " + styleOf("title") + " font-size=\"" + brief(titleSize(sheet.title, sheet.width - 2 * kPageMargin)) +
-           "\" x=\"" + num(kPageMargin) + "\" y=\"26\">" + escape(sheet.title) + "</text>\n";
+    out += "<text " + styleOf("title") + " font-size=\"" +
+           brief(titleSize(sheet.title, sheet.width - 2 * kPageMargin)) + "\" x=\"" + num(kPageMargin) +
+           "\" y=\"26\">" + escape(sheet.title) + "</text>\n";
     for (std::size_t k = 0; k < sheet.panels.size(); ++k) {
         const Canvas& c = sheet.panels[k];
         const double left = cellWidth * static_cast<double>(static_cast<int>(k) % columns);

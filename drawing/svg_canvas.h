@@ -55,19 +55,22 @@ public:
     void polygon(const std::vector<Vec>& pts, const std::string& cls);
     // The convex outline of the points as this view sees them.
     void outline(const std::vector<Vec>& pts, const std::string& cls);
-    void dot(const Vec& p, const std::string& cls, const std::string& tag = {}) {
+    void dot(const Vec& p, const std::string& cls, const std::string& tag = {})
+    {
         push(Kind::Dot, {at(p)}, cls);
         items_.back().tag = tag;
     }
     // A circle in the drawing plane; the radius is in model units.
-    void circle(const Vec& centre, double radius, const std::string& cls) {
+    void circle(const Vec& centre, double radius, const std::string& cls)
+    {
         push(Kind::Circle, {at(centre), {radius, 0}}, cls);
     }
     // A label at a model point, shifted by (dx, dy) pixels.
     void label(const Vec& p, const std::string& text, double dx, double dy, const std::string& cls = "label",
                const std::string& tag = {});
     // A bar of the given model length under the drawing, labelled.
-    void scaleBar(double modelLength, const std::string& text) {
+    void scaleBar(double modelLength, const std::string& text)
+    {
         scaleBar_ = modelLength;
         scaleBarText_ = text;
     }

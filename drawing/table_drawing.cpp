@@ -13,17 +13,20 @@ constexpr std::array<const char*, 6> kDofNames{"x", "y", "z", "roll", "pitch", "
 constexpr std::array<const char*, 5> kTypeNames{"strut", "slider with rod", "fixed axis on a table plane",
                                                 "table axis on a fixed plane", "bell crank with rod"};
 
-Vec cross(const Vec& a, const Vec& b) {
+Vec cross(const Vec& a, const Vec& b)
+{
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
 double dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-Vec unit(const Vec& a) {
+Vec unit(const Vec& a)
+{
     const double n = length(a);
     return n > 0 ? scale(a, 1.0 / n) : a;
 }
 
 // A length of 1, 2 or 5 times a power of ten, no more than `limit`.
-double roundLength(double limit) {
+double roundLength(double limit)
+{
     const double decade = std::pow(10.0, std::floor(std::log10(limit)));
     for (double f : {5.0, 2.0, 1.0})
         if (f * decade <= limit) return f * decade;
@@ -31,7 +34,8 @@ double roundLength(double limit) {
 }
 
 // A square patch of the plane through `at` with unit normal n, side 2·half.
-std::vector<Vec> planePatch(const Vec& at, const Vec& n, double half) {
+std::vector<Vec> planePatch(const Vec& at, const Vec& n, double half)
+{
     const Vec seed = std::fabs(n[2]) < 0.9 ? Vec{0, 0, 1} : Vec{1, 0, 0};
     const Vec u = scale(unit(cross(n, seed)), half);
     const Vec v = scale(unit(cross(n, u)), half);
@@ -42,14 +46,16 @@ std::vector<Vec> planePatch(const Vec& at, const Vec& n, double half) {
 
 Vec pointOf(const double set[3][MAX_ACTUATORS], int i) { return {set[0][i], set[1][i], set[2][i]}; }
 
-Vec tablePosition(const KinModel& m) {
+Vec tablePosition(const KinModel& m)
+{
     Vec t{0, 0, 0};
     for (int k = 0; k < m.numDofs; ++k)
         if (m.dofCodes[k] < 3) t[static_cast<std::size_t>(m.dofCodes[k])] = m.pose[k];
     return t;
 }
 
-Vec tableToBaseVector(const KinModel& m, const Vec& v) {
+Vec tableToBaseVector(const KinModel& m, const Vec& v)
+{
     Vec out{};
     for (int j = 0; j < 3; ++j)
         out[static_cast<std::size_t>(j)] = m.rotation[0][j] * v[0] + m.rotation[1][j] * v[1] + m.rotation[2][j] * v[2];
@@ -58,7 +64,8 @@ Vec tableToBaseVector(const KinModel& m, const Vec& v) {
 
 Vec tableToBasePoint(const KinModel& m, const Vec& p) { return add(tablePosition(m), tableToBaseVector(m, p)); }
 
-ActuatorShape actuatorShape(const KinModel& m, int i) {
+ActuatorShape actuatorShape(const KinModel& m, int i)
+{
     ActuatorShape s;
     s.type = m.actuatorTypes[i];
     s.length = m.actuatorLength[i];
@@ -68,76 +75,77 @@ ActuatorShape actuatorShape(const KinModel& m, int i) {
     s.forceDir = tableToBaseVector(m, pointOf(m.forceDirection, i));
     const double L = s.length;
     switch (s.type) {
-    case 0:  // strut: the length is the pivot distance
-        s.measuredFrom = s.base;
-        s.measuredTo = s.head;
-        break;
-    case 1: {  // slider: measured along the rail from the base pivot
-        const Vec axis = pointOf(m.slideAxis, i);
-        const Vec slider = add(s.base, scale(axis, L));
-        s.measuredFrom = s.base;
-        s.measuredTo = slider;
-        const double reach = std::max(std::fabs(L), m.rodLength[i]);
-        s.rails.push_back({sub(s.base, scale(axis, 0.1 * reach)), add(s.base, scale(axis, 1.05 * reach))});
-        s.rods.push_back({slider, s.head});
-        // The rod reaches the rail only while the head pivot is within a rod
-        // length of it; beyond, the kinematics takes the foot of the perpendicular.
-        const Vec w = sub(s.head, s.base);
-        const double along = dot(w, axis);
-        s.outOfReach = along * along - (dot(w, w) - m.rodLengthSq[i]) < 0;
-        break;
-    }
-    case 2: {  // fixed axis up to the table plane
-        const Vec axis = pointOf(m.baseAxis, i);
-        s.measuredFrom = s.base;
-        s.measuredTo = add(s.base, scale(axis, L));
-        s.hasPlane = true;
-        s.planeContact = s.measuredTo;
-        s.planeNormal = unit(pointOf(m.planeNormalBase, i));
-        s.planeVectorFrom = tablePosition(m);
-        s.planeVectorTo = pointOf(m.planePoint, i);
-        break;
-    }
-    case 3: {  // table axis out to the fixed plane
-        const Vec axis = pointOf(m.tableAxisBase, i);
-        s.measuredFrom = s.head;
-        s.measuredTo = add(s.head, scale(axis, L));
-        s.hasPlane = true;
-        s.planeContact = s.measuredTo;
-        s.planeNormal = unit(pointOf(m.planeNormalBase, i));
-        s.planeVectorFrom = {0, 0, 0};
-        s.planeVectorTo = pointOf(m.planeNormalBase, i);
-        break;
-    }
-    case 4: {  // linear actuator on a bell crank, rod to the head
-        const Vec C = pointOf(m.linkPivots[0], i);
-        const Vec e1{m.crankFrame[i][0][0], m.crankFrame[i][0][1], m.crankFrame[i][0][2]};
-        const Vec e3{m.crankFrame[i][2][0], m.crankFrame[i][2][1], m.crankFrame[i][2][2]};
-        const double theta = 2.0 * std::atan(m.crankHalfTan[i]);
-        const Vec arm = pointOf(m.armDirection, i);
-        const Vec D = add(C, scale(add(scale(e1, arm[0]), scale(e3, arm[2])), m.actuatorArm[i]));
-        const Vec P = add(C, scale(add(scale(e1, -std::sin(theta)), scale(e3, std::cos(theta))), m.crankArm[i]));
-        s.measuredFrom = s.base;
-        s.measuredTo = D;
-        s.cranks.push_back({C, D});
-        s.cranks.push_back({C, P});
-        s.rods.push_back({P, s.head});
-        s.crankCentre = C;
-        s.crankRadius = m.crankArm[i];
-        // The rod condition has no solution when the head pivot is farther
-        // from (or nearer to) the crank than rod and rod arm can span; the
-        // kinematics then stops the crank at its stretched position.
-        const double a = m.crankCoefA[i], b = m.crankCoefB[i], c = m.crankCoefC[i];
-        s.outOfReach = a * a + b * b - c * c < 0;
-        break;
-    }
-    default:
-        break;
+        case 0:  // strut: the length is the pivot distance
+            s.measuredFrom = s.base;
+            s.measuredTo = s.head;
+            break;
+        case 1: {  // slider: measured along the rail from the base pivot
+            const Vec axis = pointOf(m.slideAxis, i);
+            const Vec slider = add(s.base, scale(axis, L));
+            s.measuredFrom = s.base;
+            s.measuredTo = slider;
+            const double reach = std::max(std::fabs(L), m.rodLength[i]);
+            s.rails.push_back({sub(s.base, scale(axis, 0.1 * reach)), add(s.base, scale(axis, 1.05 * reach))});
+            s.rods.push_back({slider, s.head});
+            // The rod reaches the rail only while the head pivot is within a rod
+            // length of it; beyond, the kinematics takes the foot of the perpendicular.
+            const Vec w = sub(s.head, s.base);
+            const double along = dot(w, axis);
+            s.outOfReach = along * along - (dot(w, w) - m.rodLengthSq[i]) < 0;
+            break;
+        }
+        case 2: {  // fixed axis up to the table plane
+            const Vec axis = pointOf(m.baseAxis, i);
+            s.measuredFrom = s.base;
+            s.measuredTo = add(s.base, scale(axis, L));
+            s.hasPlane = true;
+            s.planeContact = s.measuredTo;
+            s.planeNormal = unit(pointOf(m.planeNormalBase, i));
+            s.planeVectorFrom = tablePosition(m);
+            s.planeVectorTo = pointOf(m.planePoint, i);
+            break;
+        }
+        case 3: {  // table axis out to the fixed plane
+            const Vec axis = pointOf(m.tableAxisBase, i);
+            s.measuredFrom = s.head;
+            s.measuredTo = add(s.head, scale(axis, L));
+            s.hasPlane = true;
+            s.planeContact = s.measuredTo;
+            s.planeNormal = unit(pointOf(m.planeNormalBase, i));
+            s.planeVectorFrom = {0, 0, 0};
+            s.planeVectorTo = pointOf(m.planeNormalBase, i);
+            break;
+        }
+        case 4: {  // linear actuator on a bell crank, rod to the head
+            const Vec C = pointOf(m.linkPivots[0], i);
+            const Vec e1{m.crankFrame[i][0][0], m.crankFrame[i][0][1], m.crankFrame[i][0][2]};
+            const Vec e3{m.crankFrame[i][2][0], m.crankFrame[i][2][1], m.crankFrame[i][2][2]};
+            const double theta = 2.0 * std::atan(m.crankHalfTan[i]);
+            const Vec arm = pointOf(m.armDirection, i);
+            const Vec D = add(C, scale(add(scale(e1, arm[0]), scale(e3, arm[2])), m.actuatorArm[i]));
+            const Vec P = add(C, scale(add(scale(e1, -std::sin(theta)), scale(e3, std::cos(theta))), m.crankArm[i]));
+            s.measuredFrom = s.base;
+            s.measuredTo = D;
+            s.cranks.push_back({C, D});
+            s.cranks.push_back({C, P});
+            s.rods.push_back({P, s.head});
+            s.crankCentre = C;
+            s.crankRadius = m.crankArm[i];
+            // The rod condition has no solution when the head pivot is farther
+            // from (or nearer to) the crank than rod and rod arm can span; the
+            // kinematics then stops the crank at its stretched position.
+            const double a = m.crankCoefA[i], b = m.crankCoefB[i], c = m.crankCoefC[i];
+            s.outOfReach = a * a + b * b - c * c < 0;
+            break;
+        }
+        default:
+            break;
     }
     return s;
 }
 
-std::string drawTable(KinModel& m, const TableDrawing& what) {
+std::string drawTable(KinModel& m, const TableDrawing& what)
+{
     const int n = m.numActuators, d = m.numDofs;
     if (!what.pose.empty() && static_cast<int>(what.pose.size()) != d)
         throw std::invalid_argument("the pose has " + std::to_string(what.pose.size()) + " values, the table has " +
@@ -200,7 +208,8 @@ std::string drawTable(KinModel& m, const TableDrawing& what) {
             const Vec at = tableToBasePoint(m, pointOf(m.accelLocations, k));
             const Vec dir = unit(tableToBaseVector(m, pointOf(m.accelOrientations, k)));
             c.arrow(at, add(at, scale(dir, accelLength)), "accel");
-            c.label(add(at, scale(dir, accelLength)), "a" + std::to_string(k + 1), 4, -4, "small", "accelerometer-label");
+            c.label(add(at, scale(dir, accelLength)), "a" + std::to_string(k + 1), 4, -4, "small",
+                    "accelerometer-label");
         }
         // The DOF axes through the kinematic origin: the axis a translation
         // moves along and the axis a rotation turns about.
@@ -209,7 +218,8 @@ std::string drawTable(KinModel& m, const TableDrawing& what) {
             std::string names;
             for (int k = 0; k < d; ++k)
                 if (m.dofCodes[k] % 3 == axis)
-                    names += (names.empty() ? "" : ", ") + std::string(kDofNames[static_cast<std::size_t>(m.dofCodes[k])]);
+                    names +=
+                        (names.empty() ? "" : ", ") + std::string(kDofNames[static_cast<std::size_t>(m.dofCodes[k])]);
             if (names.empty()) continue;
             Vec tip{0, 0, 0};
             tip[static_cast<std::size_t>(axis)] = axisLength;
@@ -241,7 +251,8 @@ std::string drawTable(KinModel& m, const TableDrawing& what) {
                     brief(pose[static_cast<std::size_t>(k)]);
     sheet.captions.push_back("Kinematic frame (the dialog frame moved by the coordinate-system offset), lengths in " +
                              what.unit + ", one scale for all four views.");
-    sheet.captions.push_back(moved ? "Pose: " + poseText + " (rotations in the block's units); dashed: the head at the zero pose."
+    sheet.captions.push_back(moved ? "Pose: " + poseText +
+                                         " (rotations in the block's units); dashed: the head at the zero pose."
                                    : std::string("Pose: zero."));
     std::string types;
     for (int type = 0; type < 5; ++type) {
@@ -259,7 +270,8 @@ std::string drawTable(KinModel& m, const TableDrawing& what) {
         "magenta: accelerometers (a1, a2, ...) along their measuring directions; coloured axes: the DOFs.");
     std::string unreachable;
     for (int i = 0; i < n; ++i)
-        if (shapes[static_cast<std::size_t>(i)].outOfReach) unreachable += (unreachable.empty() ? "" : " ") + std::to_string(i + 1);
+        if (shapes[static_cast<std::size_t>(i)].outOfReach)
+            unreachable += (unreachable.empty() ? "" : " ") + std::to_string(i + 1);
     if (!unreachable.empty())
         sheet.captions.push_back("Out of reach at this pose: actuator " + unreachable +
                                  " (its rod cannot reach the head pivot; drawn where the kinematics stops it).");

@@ -36,10 +36,10 @@ struct ActuatorShape {
     std::vector<std::pair<Vec, Vec>> rods, cranks, rails;
     Vec crankCentre{};
     double crankRadius = 0;
-    bool hasPlane = false;             // types 2 and 3: the plane the actuator pushes on
-    Vec planeContact{}, planeNormal{}; // the contact point and the plane's unit normal
+    bool hasPlane = false;              // types 2 and 3: the plane the actuator pushes on
+    Vec planeContact{}, planeNormal{};  // the contact point and the plane's unit normal
     Vec planeVectorFrom{}, planeVectorTo{};
-    bool outOfReach = false;           // the rod cannot reach the head pivot at this pose
+    bool outOfReach = false;  // the rod cannot reach the head pivot at this pose
 };
 
 ActuatorShape actuatorShape(const KinModel& m, int i);

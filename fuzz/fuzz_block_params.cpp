@@ -51,7 +51,7 @@ std::shared_ptr<const host::Plugin> jackpos;
 std::shared_ptr<const host::Plugin> posjack;
 bool verbose = false;
 
-[[noreturn]] void fail(const char *what, const char *detail)
+[[noreturn]] void fail(const char* what, const char* detail)
 {
     std::fprintf(stderr, "fuzz_block_params: %s: %s\n", what, detail != nullptr ? detail : "(null)");
     std::abort();
@@ -59,7 +59,7 @@ bool verbose = false;
 
 // A double as the fuzzer chooses it; a 0 tag (also what an exhausted input
 // gives) keeps the base value.
-double value(FuzzedDataProvider &in, double base)
+double value(FuzzedDataProvider& in, double base)
 {
     static constexpr double kSpecial[] = {
         std::numeric_limits<double>::quiet_NaN(),
@@ -89,20 +89,20 @@ double value(FuzzedDataProvider &in, double base)
         7.0,
     };
     switch (in.ConsumeIntegral<uint8_t>() % 8) {
-    case 4: {
-        const uint64_t bits = in.ConsumeIntegral<uint64_t>();
-        double x;
-        std::memcpy(&x, &bits, sizeof x);
-        return x;
-    }
-    case 5:
-        return kSpecial[in.ConsumeIntegralInRange<size_t>(0, std::size(kSpecial) - 1)];
-    case 6:
-        return static_cast<double>(in.ConsumeIntegralInRange<int>(-3, 30));
-    case 7:
-        return base + in.ConsumeFloatingPointInRange<double>(-1000.0, 1000.0);
-    default:
-        return base;
+        case 4: {
+            const uint64_t bits = in.ConsumeIntegral<uint64_t>();
+            double x;
+            std::memcpy(&x, &bits, sizeof x);
+            return x;
+        }
+        case 5:
+            return kSpecial[in.ConsumeIntegralInRange<size_t>(0, std::size(kSpecial) - 1)];
+        case 6:
+            return static_cast<double>(in.ConsumeIntegralInRange<int>(-3, 30));
+        case 7:
+            return base + in.ConsumeFloatingPointInRange<double>(-1000.0, 1000.0);
+        default:
+            return base;
     }
 }
 
@@ -123,7 +123,7 @@ struct Table {
     double iterations = 4;
 };
 
-Table readTable(FuzzedDataProvider &in)
+Table readTable(FuzzedDataProvider& in)
 {
     Table t;
     const uint8_t flags = in.ConsumeIntegral<uint8_t>();
@@ -144,8 +144,7 @@ Table readTable(FuzzedDataProvider &in)
     t.a = accels == 0 ? 6 : (accels - 1) % (kMaxActuators + 1);
 
     const uint8_t typeSel = in.ConsumeIntegral<uint8_t>();
-    for (int i = 0; i < t.n; ++i)
-        t.types.push_back(typeSel == 0 ? 1.0 : 1.0 + in.ConsumeIntegral<uint8_t>() % 5);
+    for (int i = 0; i < t.n; ++i) t.types.push_back(typeSel == 0 ? 1.0 : 1.0 + in.ConsumeIntegral<uint8_t>() % 5);
     const bool needsLinks = std::any_of(t.types.begin(), t.types.end(), [](double c) { return c > 1; });
     const uint8_t linkSel = in.ConsumeIntegral<uint8_t>() % 3;
     t.linkPages = needsLinks ? (linkSel == 1 ? 1 : 3) : (linkSel == 0 ? 0 : linkSel == 1 ? 1 : 3);
@@ -160,7 +159,7 @@ Table readTable(FuzzedDataProvider &in)
 
 // A 3 x count array of points on a ring of the radius at height z, with a
 // phase so that heads and bases do not line up.
-Array ring(int count, double radius, double z, double phase, FuzzedDataProvider &in)
+Array ring(int count, double radius, double z, double phase, FuzzedDataProvider& in)
 {
     std::vector<double> data;
     for (int j = 0; j < count; ++j) {
@@ -172,7 +171,7 @@ Array ring(int count, double radius, double z, double phase, FuzzedDataProvider 
     return Array({3, static_cast<mwSize>(count)}, data);
 }
 
-Array limits(int n, bool maxMin, double maximum, double minimum, FuzzedDataProvider &in)
+Array limits(int n, bool maxMin, double maximum, double minimum, FuzzedDataProvider& in)
 {
     std::vector<double> data;
     for (int i = 0; i < n; ++i) data.push_back(value(in, maximum));
@@ -181,13 +180,13 @@ Array limits(int n, bool maxMin, double maximum, double minimum, FuzzedDataProvi
     return Array::matrix(static_cast<mwSize>(n), 2, data);
 }
 
-Array valuesOf(std::vector<double> data, FuzzedDataProvider &in)
+Array valuesOf(std::vector<double> data, FuzzedDataProvider& in)
 {
-    for (double &x : data) x = value(in, x);
+    for (double& x : data) x = value(in, x);
     return Array::rowVector(data);
 }
 
-std::vector<Array> parametersOf(const Table &t, FuzzedDataProvider &in)
+std::vector<Array> parametersOf(const Table& t, FuzzedDataProvider& in)
 {
     const int n = t.n;
     std::vector<Array> p;
@@ -231,7 +230,7 @@ std::vector<Array> parametersOf(const Table &t, FuzzedDataProvider &in)
     return p;
 }
 
-std::vector<mwSize> arbitraryDims(FuzzedDataProvider &in)
+std::vector<mwSize> arbitraryDims(FuzzedDataProvider& in)
 {
     const int ndims = in.ConsumeIntegralInRange<int>(0, 4);
     std::vector<mwSize> dims;
@@ -242,14 +241,14 @@ std::vector<mwSize> arbitraryDims(FuzzedDataProvider &in)
     return dims;
 }
 
-mwSize product(const std::vector<mwSize> &dims)
+mwSize product(const std::vector<mwSize>& dims)
 {
     mwSize count = 1;
     for (mwSize d : dims) count *= d;
     return count;
 }
 
-void mutate(std::vector<Array> &p, FuzzedDataProvider &in)
+void mutate(std::vector<Array>& p, FuzzedDataProvider& in)
 {
     const int count = in.ConsumeIntegralInRange<int>(0, kMaxMutations);
     for (int m = 0; m < count && in.remaining_bytes() > 0; ++m) {
@@ -263,60 +262,78 @@ void mutate(std::vector<Array> &p, FuzzedDataProvider &in)
             continue;
         }
         if (p.empty()) continue;
-        Array &target = p[in.ConsumeIntegralInRange<size_t>(0, p.size() - 1)];
+        Array& target = p[in.ConsumeIntegralInRange<size_t>(0, p.size() - 1)];
         switch (op) {
-        case 0: {  // any array
-            std::vector<mwSize> dims = arbitraryDims(in);
-            while (dims.size() < 2) dims.push_back(1);
-            std::vector<double> data(product(dims));
-            for (double &x : data) x = value(in, 1.0);
-            target = Array(dims, data);
-            break;
-        }
-        case 1:  // one element
-            if (!target.isEmpty()) {
-                const size_t k = in.ConsumeIntegralInRange<size_t>(0, target.numel() - 1);
-                const std::vector<mwSize> dims = target.dims();
-                std::vector<double> data(target.data().begin(), target.data().end());
-                data[k] = value(in, data[k]);
+            case 0: {  // any array
+                std::vector<mwSize> dims = arbitraryDims(in);
+                while (dims.size() < 2) dims.push_back(1);
+                std::vector<double> data(product(dims));
+                for (double& x : data) x = value(in, 1.0);
                 target = Array(dims, data);
-            }
-            break;
-        case 2: {  // the same data in another shape
-            const std::vector<double> data(target.data().begin(), target.data().end());
-            const mwSize numel = data.size();
-            std::vector<mwSize> dims;
-            switch (in.ConsumeIntegral<uint8_t>() % 5) {
-            case 0: dims = {numel, 1}; break;
-            case 1: dims = {1, numel}; break;
-            case 2: dims = {1, 1, numel}; break;
-            case 3:
-                if (numel % 3 == 0) dims = {3, 1, numel / 3};
-                else dims = {numel, 1, 1, 1};
                 break;
-            default: dims = {1, numel, 1, 1}; break;
             }
-            target = Array(dims, data);
-            break;
-        }
-        case 3: {  // empty, in one of its shapes
-            const mwSize k = in.ConsumeIntegralInRange<mwSize>(0, 6);
-            switch (in.ConsumeIntegral<uint8_t>() % 4) {
-            case 0: target = Array::empty(); break;
-            case 1: target = Array::empty(k, 0); break;
-            case 2: target = Array::empty(0, k); break;
-            default: target = Array({3, k, 0}, {}); break;
+            case 1:  // one element
+                if (!target.isEmpty()) {
+                    const size_t k = in.ConsumeIntegralInRange<size_t>(0, target.numel() - 1);
+                    const std::vector<mwSize> dims = target.dims();
+                    std::vector<double> data(target.data().begin(), target.data().end());
+                    data[k] = value(in, data[k]);
+                    target = Array(dims, data);
+                }
+                break;
+            case 2: {  // the same data in another shape
+                const std::vector<double> data(target.data().begin(), target.data().end());
+                const mwSize numel = data.size();
+                std::vector<mwSize> dims;
+                switch (in.ConsumeIntegral<uint8_t>() % 5) {
+                    case 0:
+                        dims = {numel, 1};
+                        break;
+                    case 1:
+                        dims = {1, numel};
+                        break;
+                    case 2:
+                        dims = {1, 1, numel};
+                        break;
+                    case 3:
+                        if (numel % 3 == 0)
+                            dims = {3, 1, numel / 3};
+                        else
+                            dims = {numel, 1, 1, 1};
+                        break;
+                    default:
+                        dims = {1, numel, 1, 1};
+                        break;
+                }
+                target = Array(dims, data);
+                break;
             }
-            break;
-        }
-        default:  // a scalar
-            target = Array::scalar(value(in, 0.0));
-            break;
+            case 3: {  // empty, in one of its shapes
+                const mwSize k = in.ConsumeIntegralInRange<mwSize>(0, 6);
+                switch (in.ConsumeIntegral<uint8_t>() % 4) {
+                    case 0:
+                        target = Array::empty();
+                        break;
+                    case 1:
+                        target = Array::empty(k, 0);
+                        break;
+                    case 2:
+                        target = Array::empty(0, k);
+                        break;
+                    default:
+                        target = Array({3, k, 0}, {});
+                        break;
+                }
+                break;
+            }
+            default:  // a scalar
+                target = Array::scalar(value(in, 0.0));
+                break;
         }
     }
 }
 
-bool isSystemMessage(const host::Block &block, const char *message)
+bool isSystemMessage(const host::Block& block, const char* message)
 {
     if (message == nullptr) return false;
     if (std::strncmp(message, "(mdl", 4) == 0) return true;
@@ -329,12 +346,12 @@ bool isSystemMessage(const host::Block &block, const char *message)
            std::strncmp(message, block.name().c_str(), block.name().size()) == 0;
 }
 
-void runSteps(host::Block &block, FuzzedDataProvider &in)
+void runSteps(host::Block& block, FuzzedDataProvider& in)
 {
     const int steps = in.ConsumeIntegralInRange<int>(1, kMaxSteps);
     for (int step = 0; step < steps; ++step) {
         for (int port = 0; port < block.numInputPorts(); ++port) {
-            for (double &x : block.input(port)) x = value(in, x);
+            for (double& x : block.input(port)) x = value(in, x);
         }
         if (!block.outputs()) fail("an output step set an error", block.errorStatus());
         if (block.errorStatus() != nullptr) fail("an output step left an error", block.errorStatus());
@@ -350,17 +367,17 @@ void runSteps(host::Block &block, FuzzedDataProvider &in)
 // billions is accepted and makes every step take most of an hour. That is the
 // work the dialog asked for rather than a fault of the step, so the output
 // steps are left out above a count no table needs.
-bool tooManyIterations(const host::Block &block)
+bool tooManyIterations(const host::Block& block)
 {
     constexpr double kMaxIterations = 1000.0;
     if (block.name() != "Jackpos" || block.parameters().size() != 17) return false;
-    const platform::Array &iterations = block.parameters()[16];
+    const platform::Array& iterations = block.parameters()[16];
     return !iterations.isEmpty() && iterations.data()[0] > kMaxIterations;
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
+extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // FUZZ_VERBOSE=1 tells each input's block and outcome (to see what a
     // seed reaches).
@@ -370,7 +387,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzedDataProvider in(data, size);
     const Table table = readTable(in);

@@ -42,7 +42,7 @@ void removeScratch()
     std::filesystem::remove_all(scratchDir, ignored);
 }
 
-[[noreturn]] void fail(const char *what, const char *file)
+[[noreturn]] void fail(const char* what, const char* file)
 {
     std::fprintf(stderr, "fuzz_generator: %s: %s\n", file, what);
     std::error_code ignored;
@@ -50,9 +50,9 @@ void removeScratch()
     std::abort();
 }
 
-void writeList(const char *name, std::string_view bytes)
+void writeList(const char* name, std::string_view bytes)
 {
-    std::FILE *f = std::fopen(name, "wb");
+    std::FILE* f = std::fopen(name, "wb");
     if (f == nullptr) {
         fail("cannot create the list in the scratch directory", name);
     }
@@ -64,7 +64,7 @@ void writeList(const char *name, std::string_view bytes)
     }
 }
 
-void checkOutput(const char *name)
+void checkOutput(const char* name)
 {
     std::ifstream in(name, std::ios::binary);
     if (!in) {
@@ -78,7 +78,7 @@ void checkOutput(const char *name)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
+extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "fuzz_generator.XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
@@ -91,9 +91,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string_view input(reinterpret_cast<const char *>(data), size);
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::size_t split = input.find('\x1e');
     std::filesystem::current_path(scratchDir);
 
@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         writeGenericHeader(), writeGenericSource(), writeSimConfig(),
         writeSupConfig(),     writeDspConfig(),     writeMakefile(),
     };
-    for (const WriteStatus &result : results) {
+    for (const WriteStatus& result : results) {
         if (result.error != 0) {
             fail(std::strerror(result.error), result.file);
         }

@@ -31,10 +31,7 @@
 // limit for this target so that the refusal, not the request, is what
 // counts. An allocation through operator new (sfhost's own containers) still
 // reports out-of-memory: sfhost must bound what it allocates itself.
-extern "C" const char *__asan_default_options()
-{
-    return "allocator_may_return_null=1:max_allocation_size_mb=1024";
-}
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1:max_allocation_size_mb=1024"; }
 
 namespace {
 
@@ -47,13 +44,13 @@ void removeScratch()
     std::filesystem::remove_all(scratchDir, ignored);
 }
 
-[[noreturn]] void fail(const char *what, const std::string &detail = {})
+[[noreturn]] void fail(const char* what, const std::string& detail = {})
 {
     std::fprintf(stderr, "fuzz_sfhost_mat: %s %s\n", what, detail.c_str());
     std::abort();
 }
 
-void checkValue(const platform::Array &value)
+void checkValue(const platform::Array& value)
 {
     std::size_t count = 1;
     for (std::size_t d : value.dims()) count *= d;
@@ -67,14 +64,14 @@ void tolerateInputError(Read read)
 {
     try {
         read();
-    } catch (const io::InputError &) {
-    } catch (const io::OutOfMemory &) {
+    } catch (const io::InputError&) {
+    } catch (const io::OutOfMemory&) {
     }
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
+extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "fuzz_sfhost_mat.XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
@@ -87,35 +84,35 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::FILE *f = std::fopen(matPath.c_str(), "wb");
+    std::FILE* f = std::fopen(matPath.c_str(), "wb");
     if (f == nullptr || (size > 0 && std::fwrite(data, 1, size, f) != size) || std::fclose(f) != 0)
         fail("cannot write the scratch file", matPath);
 
     try {
         tolerateInputError([] {
-            for (const std::string &name : io::matVariableNames(matPath))
+            for (const std::string& name : io::matVariableNames(matPath))
                 tolerateInputError([&] { checkValue(io::readMatArray(matPath, name)); });
         });
         tolerateInputError([] {
             const std::string block = io::detectMatBlockName(matPath);
             if (block != "Jackpos" && block != "Posjack") fail("detected an unknown block", block);
         });
-        for (const char *block : {"Jackpos", "Posjack"}) {
+        for (const char* block : {"Jackpos", "Posjack"}) {
             tolerateInputError([&] {
-                for (const auto &value : io::readMatParameterFile(matPath, block)) checkValue(value);
+                for (const auto& value : io::readMatParameterFile(matPath, block)) checkValue(value);
             });
         }
         tolerateInputError([] {
             const io::SignalTable table = io::readMatSignalFile(matPath);
             // A file without inputs (or with steps x 0 ones) is a table of no columns.
-            const bool whole = table.columns.empty() ? table.values.empty()
-                                                     : table.values.size() % table.columns.size() == 0;
+            const bool whole =
+                table.columns.empty() ? table.values.empty() : table.values.size() % table.columns.size() == 0;
             if (!whole) fail("signal table without whole rows");
             tolerateInputError([&] { (void)io::checkMatSignalPorts(table, {6, 6, 6, 6}, "Posjack", matPath); });
         });
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         fail("a reader threw something other than InputError:", e.what());
     }
     return 0;

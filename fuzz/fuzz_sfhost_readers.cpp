@@ -27,13 +27,13 @@
 
 namespace {
 
-[[noreturn]] void fail(const char *what, const std::string &detail = {})
+[[noreturn]] void fail(const char* what, const std::string& detail = {})
 {
     std::fprintf(stderr, "fuzz_sfhost_readers: %s %s\n", what, detail.c_str());
     std::abort();
 }
 
-void checkValue(const platform::Array &value)
+void checkValue(const platform::Array& value)
 {
     const std::vector<std::size_t> dims(value.dims().begin(), value.dims().end());
     if (dims.size() < 2) {
@@ -65,7 +65,7 @@ void readParameters(std::string_view text)
     nlohmann::json doc;
     try {
         doc = io::parseJsonText(text, "fuzz.json");
-    } catch (const io::InputError &) {
+    } catch (const io::InputError&) {
         return;
     }
     std::string detected;
@@ -74,18 +74,18 @@ void readParameters(std::string_view text)
         if (detected != "Jackpos" && detected != "Posjack") {
             fail("detected an unknown block", detected);
         }
-    } catch (const io::InputError &) {
+    } catch (const io::InputError&) {
     }
-    for (const char *block : {"Jackpos", "Posjack", "Other"}) {
+    for (const char* block : {"Jackpos", "Posjack", "Other"}) {
         try {
             const auto values = io::parametersFromJson(doc, "fuzz.json", block);
             if (doc.is_object() && values.size() != io::dialogParameterNames(block).size()) {
                 fail("named parameters not in dialog count for", block);
             }
-            for (const auto &value : values) {
+            for (const auto& value : values) {
                 checkValue(value);
             }
-        } catch (const io::InputError &) {
+        } catch (const io::InputError&) {
         }
     }
 }
@@ -103,20 +103,20 @@ void readSignals(std::string_view text)
     io::SignalTable table;
     try {
         table = io::parseSignals(text, "fuzz.csv");
-    } catch (const io::InputError &) {
+    } catch (const io::InputError&) {
         return;
     }
     if (table.columns.empty() || table.values.size() % table.columns.size() != 0) {
         fail("signal table without whole rows");
     }
-    for (const auto &name : table.columns) {
+    for (const auto& name : table.columns) {
         if (name.empty()) {
             fail("signal table with an empty column name");
         }
     }
     try {
         (void)io::checkSignalColumns(table, {"a", "b"}, "fuzz.csv");
-    } catch (const io::InputError &) {
+    } catch (const io::InputError&) {
     }
 
     // The round trip is about the numbers: the header is written with plain
@@ -131,7 +131,7 @@ void readSignals(std::string_view text)
     io::SignalTable again;
     try {
         again = io::parseSignals(out.str(), "again.csv");
-    } catch (const io::InputError &e) {
+    } catch (const io::InputError& e) {
         fail("a written table does not read back:", e.what());
     }
     if (again.values.size() != table.values.size()) {
@@ -146,13 +146,13 @@ void readSignals(std::string_view text)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string_view text(reinterpret_cast<const char *>(data), size);
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
     try {
         readParameters(text);
         readSignals(text);
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         fail("a reader threw something other than InputError:", e.what());
     }
     return 0;

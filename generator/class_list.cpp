@@ -1,11 +1,11 @@
 #include "class_list.h"
 
-bool hasMarker(const char *line, const char *markers)
+bool hasMarker(const char* line, const char* markers)
 {
     if (line[0] == '\0') {
         return false;
     }
-    for (const char *marker = markers; *marker != '\0'; ++marker) {
+    for (const char* marker = markers; *marker != '\0'; ++marker) {
         if (line[0] == *marker) {
             return true;
         }
@@ -13,17 +13,17 @@ bool hasMarker(const char *line, const char *markers)
     return false;
 }
 
-void writeRecordLines(TextFile *out, char marker, const char *before, const char *after)
+void writeRecordLines(TextFile* out, char marker, const char* before, const char* after)
 {
     const char markers[] = {marker, '\0'};
-    forEachRecord(markers, [&](const char *name) { writeComposed(out, before, name, after); });
+    forEachRecord(markers, [&](const char* name) { writeComposed(out, before, name, after); });
 }
 
 bool appendFirstRecord(char (&text)[kTextSize], char marker)
 {
     const char markers[] = {marker, '\0'};
     bool found = false;
-    scanList(kClassList, [&](char *line) {
+    scanList(kClassList, [&](char* line) {
         if (!hasMarker(line, markers)) {
             return true;
         }

@@ -12,33 +12,30 @@
 
 #include "pass_support.h"
 
-inline constexpr const char *kClassList = "classes.dat";
+inline constexpr const char* kClassList = "classes.dat";
 
 // True when the line starts with one of the markers (an empty line has none).
-bool hasMarker(const char *line, const char *markers);
+bool hasMarker(const char* line, const char* markers);
 
 // Turns a line with a marker into its record text, in place.
-inline void dropMarker(char *line)
-{
-    textMid(line, line, 2, kTextSize);
-}
+inline void dropMarker(char* line) { textMid(line, line, 2, kTextSize); }
 
 // Hands the record text of each record with one of the markers to
 // take(name), in list order: one scan of the class list.
 template <typename Take>
-void forEachRecord(const char *markers, Take take)
+void forEachRecord(const char* markers, Take take)
 {
-    scanList(kClassList, [&](char *line) {
+    scanList(kClassList, [&](char* line) {
         if (hasMarker(line, markers)) {
             dropMarker(line);
-            take(static_cast<const char *>(line));
+            take(static_cast<const char*>(line));
         }
         return true;
     });
 }
 
 // One line per record with the marker: before, the name, after.
-void writeRecordLines(TextFile *out, char marker, const char *before, const char *after);
+void writeRecordLines(TextFile* out, char marker, const char* before, const char* after);
 
 // Appends the record text of the first record with the marker to the
 // buffer (cut at 127 characters); the scan stops there. Returns whether the

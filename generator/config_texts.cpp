@@ -5,16 +5,14 @@
 namespace {
 
 // Offers each class of the marker to the uplink under its own name.
-void writeUplinkAdds(TextFile *out, const char *marker)
+void writeUplinkAdds(TextFile* out, const char* marker)
 {
-    forEachRecord(marker, [&](const char *name) {
-        writeComposed(out, "\tadd(uplink, \"", name, "\", ", name, ") ;");
-    });
+    forEachRecord(marker, [&](const char* name) { writeComposed(out, "\tadd(uplink, \"", name, "\", ", name, ") ;"); });
 }
 
 }  // namespace
 
-void writeSupClassInit(TextFile *out)
+void writeSupClassInit(TextFile* out)
 {
     fileWriteLine(out, "void supClassInit()");
     fileWriteLine(out, "{");
@@ -27,7 +25,7 @@ void writeSupClassInit(TextFile *out)
     fileWriteLine(out, "");
 }
 
-void writeSupClassExport(TextFile *out)
+void writeSupClassExport(TextFile* out)
 {
     fileWriteLine(out, "void supClassExport()");
     fileWriteLine(out, "{");
@@ -36,7 +34,7 @@ void writeSupClassExport(TextFile *out)
     fileWriteLine(out, "");
 }
 
-void writeDspClassInit(TextFile *out)
+void writeDspClassInit(TextFile* out)
 {
     fileWriteLine(out, "void dspClassInit()");
     fileWriteLine(out, "{");
@@ -46,7 +44,7 @@ void writeDspClassInit(TextFile *out)
     fileWriteLine(out, "");
 }
 
-void writeDspClassExport(TextFile *out)
+void writeDspClassExport(TextFile* out)
 {
     fileWriteLine(out, "void dspClassExport()");
     fileWriteLine(out, "{");
@@ -63,7 +61,7 @@ void writeDspClassExport(TextFile *out)
     fileWriteLine(out, "");
 }
 
-void writeHostUserOpen(TextFile *out)
+void writeHostUserOpen(TextFile* out)
 {
     fileWriteLine(out, "void userOpen()");
     fileWriteLine(out, "{\textern objects UpPCPC ;");
@@ -75,7 +73,7 @@ void writeHostUserOpen(TextFile *out)
     fileWriteLine(out, "");
 }
 
-void writeUserCreate(TextFile *out)
+void writeUserCreate(TextFile* out)
 {
     fileWriteLine(out, "void userCreate(param)");
     fileWriteLine(out, "\tint param ;");
@@ -88,7 +86,7 @@ void writeUserCreate(TextFile *out)
     fileWriteLine(out, "");
 }
 
-void writeHeapSizeDefinition(TextFile *out, char marker)
+void writeHeapSizeDefinition(TextFile* out, char marker)
 {
     char definition[kTextSize];
     textCopy(definition, "#define HEAPSIZE ", kTextSize);
@@ -97,7 +95,7 @@ void writeHeapSizeDefinition(TextFile *out, char marker)
     }
 }
 
-void writeElementalGroup(TextFile *out)
+void writeElementalGroup(TextFile* out)
 {
     fileWriteLine(out, "\t/* quelm elemental classes */");
     fileWriteLine(out, "\tObjectInit() ;");
@@ -106,7 +104,7 @@ void writeElementalGroup(TextFile *out)
     fileWriteLine(out, "\tDictionaryInit() ;");
 }
 
-void writeSchedulingGroup(TextFile *out)
+void writeSchedulingGroup(TextFile* out)
 {
     fileWriteLine(out, "\t/* quelm scheduling classes */");
     fileWriteLine(out, "\tClockInit() ;");
@@ -115,7 +113,7 @@ void writeSchedulingGroup(TextFile *out)
     fileWriteLine(out, "\tTaskInit() ;");
 }
 
-void writeDataflowGroup(TextFile *out)
+void writeDataflowGroup(TextFile* out)
 {
     fileWriteLine(out, "\t/* quelm dataflow classes */");
     fileWriteLine(out, "\tTerminalInit() ;");
@@ -123,7 +121,7 @@ void writeDataflowGroup(TextFile *out)
     fileWriteLine(out, "\tIntTerminalInit() ;");
 }
 
-void writeDspKernelObjectExterns(TextFile *out)
+void writeDspKernelObjectExterns(TextFile* out)
 {
     fileWriteLine(out, "/* dsp quelm class objects */");
     fileWriteLine(out, "extern objects Clock ;");
@@ -133,7 +131,7 @@ void writeDspKernelObjectExterns(TextFile *out)
     fileWriteLine(out, "extern objects Sequence ;");
 }
 
-void writeQuelmCorePrototypes(TextFile *out)
+void writeQuelmCorePrototypes(TextFile* out)
 {
     fileWriteLine(out, "/* quelm class initialization procedures */");
     fileWriteLine(out, "extern void ObjectInit() ;");
@@ -143,7 +141,7 @@ void writeQuelmCorePrototypes(TextFile *out)
     fileWriteLine(out, "extern void MessageInit() ;");
 }
 
-void writeDspKernelPrototypes(TextFile *out)
+void writeDspKernelPrototypes(TextFile* out)
 {
     fileWriteLine(out, "extern void ClockInit() ;");
     fileWriteLine(out, "extern void SchedulerInit() ;");
@@ -154,13 +152,13 @@ void writeDspKernelPrototypes(TextFile *out)
     fileWriteLine(out, "extern void IntTerminalInit() ;");
 }
 
-void writeApplicationInitPrototypes(TextFile *out, char marker)
+void writeApplicationInitPrototypes(TextFile* out, char marker)
 {
     fileWriteLine(out, "/* application class initialization procedures */");
     writeRecordLines(out, marker, "extern void ", "Init() ;");
 }
 
-void writeQuelmClassInitOpening(TextFile *out)
+void writeQuelmClassInitOpening(TextFile* out)
 {
     fileWriteLine(out, "/* initialization procedures */");
     fileWriteLine(out, "");
@@ -172,7 +170,7 @@ void writeQuelmClassInitOpening(TextFile *out)
     fileWriteLine(out, "\tMessageInit() ;");
 }
 
-void writeSupUserInitOpening(TextFile *out)
+void writeSupUserInitOpening(TextFile* out)
 {
     fileWriteLine(out, "/* user procedures */");
     fileWriteLine(out, "");
@@ -184,7 +182,7 @@ void writeSupUserInitOpening(TextFile *out)
     fileWriteLine(out, "\tsupClassInit() ;");
 }
 
-void writeUserConfigHead(TextFile *out)
+void writeUserConfigHead(TextFile* out)
 {
     fileWriteLine(out, "void userConfig(dspNode, dspName, dspIPName)");
     fileWriteLine(out, "\tunsigned int dspNode ;");
@@ -192,7 +190,7 @@ void writeUserConfigHead(TextFile *out)
     fileWriteLine(out, "\tchar *dspIPName ;");
 }
 
-void writeHostClassExports(TextFile *out)
+void writeHostClassExports(TextFile* out)
 {
     fileWriteLine(out, "\t/* make supervisor classes available to host */");
     fileWriteLine(out, "\tsupClassExport() ;");

@@ -7,8 +7,8 @@
 
 WriteStatus writeDspConfig()
 {
-    const char *fileName = "configdsp.c";
-    TextFile *out = fileOpenWrite(fileName);
+    const char* fileName = "configdsp.c";
+    TextFile* out = fileOpenWrite(fileName);
     fileWriteLine(out, "/* configdsp.c:  dsp configuration */");
     fileWriteLine(out, "");
     fileWriteLine(out, "#include \"Object.h\"");

@@ -10,10 +10,10 @@ namespace {
 // numbered from 1 because selector 0 is the "undefined" entry of the table;
 // every scan numbers alike, so the table index and the stub's selector agree.
 template <typename Take>
-void forEachGenericName(const char *listName, Take take)
+void forEachGenericName(const char* listName, Take take)
 {
     int selector = 0;
-    scanList(listName, [&](const char *line) {
+    scanList(listName, [&](const char* line) {
         if (line[0] != '\0' && line[0] != '!') {
             ++selector;
             take(line, selector);
@@ -26,8 +26,8 @@ void forEachGenericName(const char *listName, Take take)
 
 WriteStatus writeGenericHeader()
 {
-    const char *fileName = "generic.h";
-    TextFile *out = fileOpenWrite(fileName);
+    const char* fileName = "generic.h";
+    TextFile* out = fileOpenWrite(fileName);
     fileWriteLine(out, "/* generic.h -- Interface to QUELM generic procedures */");
     fileWriteLine(out, "/* This file is created automatically from the file */");
     fileWriteLine(out, "/* Generic.dat by the program Generic.exe */");
@@ -37,13 +37,12 @@ WriteStatus writeGenericHeader()
     fileWriteLine(out, "#undef min");
     fileWriteLine(out, "#undef max");
     fileWriteLine(out, "");
-    forEachGenericName("generic.dat", [&](const char *name, int) {
-        writeComposed(out, "externGeneric( ", name, " ) ;");
-    });
+    forEachGenericName("generic.dat",
+                       [&](const char* name, int) { writeComposed(out, "externGeneric( ", name, " ) ;"); });
     return closeOutput(fileName, out);
 }
 
-void writeGenericNames(const char *listName, TextFile *out)
+void writeGenericNames(const char* listName, TextFile* out)
 {
     fileWriteLine(out, "/* generic.c -- QUELM Generic procedures */");
     fileWriteLine(out, "/* This file is created automatically from the file */");
@@ -53,9 +52,7 @@ void writeGenericNames(const char *listName, TextFile *out)
     fileWriteLine(out, "");
     fileWriteLine(out, "char *genericName[] = ");
     fileWriteLine(out, "{\t\"undefined\",");
-    forEachGenericName(listName, [&](const char *name, int) {
-        writeComposed(out, "\t\"", name, "\",");
-    });
+    forEachGenericName(listName, [&](const char* name, int) { writeComposed(out, "\t\"", name, "\","); });
     fileWriteLine(out, "\t\"\"");
     fileWriteLine(out, "} ;");
     fileWriteLine(out, "");
@@ -63,12 +60,12 @@ void writeGenericNames(const char *listName, TextFile *out)
 
 WriteStatus writeGenericSource()
 {
-    const char *fileName = "generic.c";
-    TextFile *out = fileOpenWrite(fileName);
+    const char* fileName = "generic.c";
+    TextFile* out = fileOpenWrite(fileName);
     writeGenericNames("generic.dat", out);
     fileWriteLine(out, "extern objects asmGeneric() ;");
     fileWriteLine(out, "");
-    forEachGenericName("generic.dat", [&](const char *name, int selector) {
+    forEachGenericName("generic.dat", [&](const char* name, int selector) {
         char number[kTextSize];
         intToText(10, number, selector);
         writeComposed(out, "unsigned int SEL(", name, ") = ", number, " ;");

@@ -7,11 +7,10 @@
 
 #include "passes.h"
 
-int main(int argc, char **)
+int main(int argc, char**)
 {
     if (argc > 1) {
-        std::fputs("usage: generic (no arguments; run it in the directory of generic.dat and classes.dat)\n",
-                   stderr);
+        std::fputs("usage: generic (no arguments; run it in the directory of generic.dat and classes.dat)\n", stderr);
         return 2;
     }
 
@@ -24,7 +23,7 @@ int main(int argc, char **)
 
     // A cut line leaves a name or a statement short, and the file may not
     // compile; the files are still written, so the status stays as it is.
-    for (const WriteStatus &result : results) {
+    for (const WriteStatus& result : results) {
         if (result.error == 0 && result.cutLines > 0) {
             std::fprintf(stderr,
                          "generic: warning: %s: %d line%s cut at %d characters to fit the line buffer, the first "
@@ -35,7 +34,7 @@ int main(int argc, char **)
     }
 
     int status = 0;
-    for (const WriteStatus &result : results) {
+    for (const WriteStatus& result : results) {
         if (result.error != 0) {
             std::fprintf(stderr, "generic: cannot write %s: %s\n", result.file, std::strerror(result.error));
             status = 1;

@@ -11,10 +11,10 @@ namespace {
 // that it is not the last, so the last line ends bare; the empty line after
 // the scan ends it (or, with no records, stands alone after the fixed
 // objects).
-void writeApplicationObjects(TextFile *out)
+void writeApplicationObjects(TextFile* out)
 {
     int written = 0;
-    forEachRecord("#%", [&](const char *name) {
+    forEachRecord("#%", [&](const char* name) {
         if (written > 0) {
             fileWriteLine(out, " \\");
         }
@@ -32,8 +32,8 @@ void writeApplicationObjects(TextFile *out)
 
 WriteStatus writeMakefile()
 {
-    const char *fileName = "makefile";
-    TextFile *out = fileOpenWrite(fileName);
+    const char* fileName = "makefile";
+    TextFile* out = fileOpenWrite(fileName);
     fileWriteLine(out, "# Makefile -- For QUELM on PPC with VxWorks Tornado 1.01");
     fileWriteLine(out, "");
     fileWriteLine(out, "APPCON    = AppCon");

@@ -7,14 +7,14 @@
 // The outcome of one pass: the file it writes, and 0 or the errno of the
 // first failure to create, write or close it.
 struct WriteStatus {
-    const char *file;
+    const char* file;
     int error;
     int cutLines;      // lines cut to fit the line buffer (see TextFile)
     int firstCutLine;  // the first of them, 1-based; 0 when none
 };
 
 // Closes the output of a pass and reports how it went.
-inline WriteStatus closeOutput(const char *fileName, TextFile *out)
+inline WriteStatus closeOutput(const char* fileName, TextFile* out)
 {
     const int cutLines = out != nullptr ? out->cutLines : 0;
     const int firstCutLine = out != nullptr ? out->firstCutLine : 0;
@@ -26,9 +26,9 @@ inline WriteStatus closeOutput(const char *fileName, TextFile *out)
 // that cannot be opened yields no lines. The list is read afresh on every
 // call, so each section of output that needs the list scans it itself.
 template <typename Visit>
-void scanList(const char *listName, Visit visit)
+void scanList(const char* listName, Visit visit)
 {
-    TextFile *list = fileOpenRead(listName);
+    TextFile* list = fileOpenRead(listName);
     char line[kTextSize];
     while (fileAtEnd(list) == 0) {
         fileReadLine(list, line, kTextSize);
@@ -42,7 +42,7 @@ void scanList(const char *listName, Visit visit)
 // Joins the pieces in the buffer, cut at 127 characters. Returns true when
 // the pieces were longer than that, so that the text was cut.
 template <typename... Pieces>
-bool composeText(char (&text)[kTextSize], const char *first, Pieces... rest)
+bool composeText(char (&text)[kTextSize], const char* first, Pieces... rest)
 {
     textCopy(text, first, kTextSize);
     (textAppend(text, rest, kTextSize), ...);
@@ -52,7 +52,7 @@ bool composeText(char (&text)[kTextSize], const char *first, Pieces... rest)
 // Writes the joined pieces as one line, cut at 127 characters; a cut line is
 // counted in the output's record.
 template <typename... Pieces>
-void writeComposed(TextFile *out, const char *first, Pieces... rest)
+void writeComposed(TextFile* out, const char* first, Pieces... rest)
 {
     char line[kTextSize];
     if (composeText(line, first, rest...)) {
@@ -64,7 +64,7 @@ void writeComposed(TextFile *out, const char *first, Pieces... rest)
 // Writes a line built up piece by piece in a buffer of kTextSize bytes. A
 // line that fills the whole buffer has been cut (or is exactly 127
 // characters long, which the buffer cannot tell apart) and is counted so.
-inline void writeBuiltLine(TextFile *out, const char *text)
+inline void writeBuiltLine(TextFile* out, const char* text)
 {
     if (textLength(text) >= kTextSize - 1) {
         fileNoteCutLine(out);

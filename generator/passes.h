@@ -13,4 +13,4 @@ WriteStatus writeMakefile();       // makefile from classes.dat
 
 // Writes the head of generic.c and the table of procedure names read from
 // the list; leaves the output open.
-void writeGenericNames(const char *listName, TextFile *out);
+void writeGenericNames(const char* listName, TextFile* out);

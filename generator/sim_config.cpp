@@ -7,8 +7,8 @@
 
 WriteStatus writeSimConfig()
 {
-    const char *fileName = "configsim.c";
-    TextFile *out = fileOpenWrite(fileName);
+    const char* fileName = "configsim.c";
+    TextFile* out = fileOpenWrite(fileName);
     fileWriteLine(out, "/* configsim.c:  simulation configuration */");
     fileWriteLine(out, "");
     fileWriteLine(out, "#include \"Object.h\"");

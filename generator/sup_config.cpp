@@ -8,8 +8,8 @@
 
 WriteStatus writeSupConfig()
 {
-    const char *fileName = "configsup.c";
-    TextFile *out = fileOpenWrite(fileName);
+    const char* fileName = "configsup.c";
+    TextFile* out = fileOpenWrite(fileName);
     fileWriteLine(out, "/* configsup.c:  supervisor configuration */");
     fileWriteLine(out, "");
     fileWriteLine(out, "#include \"Object.h\"");
@@ -61,7 +61,7 @@ WriteStatus writeSupConfig()
     fileWriteLine(out, "\tSequence = lookup(downlink, \"Sequence\") ;");
     fileWriteLine(out, "");
     fileWriteLine(out, "\t/* application classes */");
-    forEachRecord("#", [&](const char *name) {
+    forEachRecord("#", [&](const char* name) {
         writeComposed(out, "\t", name, " = lookup(downlink, \"", name, "\", ", name, ") ;");
     });
     fileWriteLine(out, "}");

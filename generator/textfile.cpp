@@ -7,19 +7,16 @@ namespace {
 
 // errno after a failed library call; a call that failed without setting it
 // still has to read as a failure.
-int lastError()
-{
-    return errno != 0 ? errno : EIO;
-}
+int lastError() { return errno != 0 ? errno : EIO; }
 
-TextFile *fileOpen(const char *name, const char *mode)
+TextFile* fileOpen(const char* name, const char* mode)
 {
-    TextFile *file = new (std::nothrow) TextFile{nullptr, 1, 0, 0, 0, 0};
+    TextFile* file = new (std::nothrow) TextFile{nullptr, 1, 0, 0, 0, 0};
     if (file == nullptr) {
         return nullptr;
     }
     errno = 0;
-    std::FILE *stream = std::fopen(name, mode);
+    std::FILE* stream = std::fopen(name, mode);
     if (stream == nullptr) {
         file->error = lastError();
         return file;
@@ -34,7 +31,7 @@ TextFile *fileOpen(const char *name, const char *mode)
     return file;
 }
 
-void noteFailure(TextFile *file)
+void noteFailure(TextFile* file)
 {
     if (file->error == 0) {
         file->error = lastError();
@@ -43,9 +40,9 @@ void noteFailure(TextFile *file)
 
 }  // namespace
 
-TextFile *fileOpenRead(const char *name)
+TextFile* fileOpenRead(const char* name)
 {
-    TextFile *file = fileOpen(name, "r");
+    TextFile* file = fileOpen(name, "r");
     if (file == nullptr || file->bad != 0) {
         return file;
     }
@@ -63,12 +60,9 @@ TextFile *fileOpenRead(const char *name)
     return file;
 }
 
-TextFile *fileOpenWrite(const char *name)
-{
-    return fileOpen(name, "w+");
-}
+TextFile* fileOpenWrite(const char* name) { return fileOpen(name, "w+"); }
 
-int fileClose(TextFile *file)
+int fileClose(TextFile* file)
 {
     if (file == nullptr) {
         return ENOMEM;
@@ -90,7 +84,7 @@ int fileClose(TextFile *file)
     return error;
 }
 
-int fileAtEnd(const TextFile *file)
+int fileAtEnd(const TextFile* file)
 {
     if (file == nullptr || file->bad != 0) {
         return 1;
@@ -98,7 +92,7 @@ int fileAtEnd(const TextFile *file)
     return std::feof(file->stream) || std::ferror(file->stream) ? 1 : 0;
 }
 
-int fileReadLine(TextFile *file, char *buffer, int size)
+int fileReadLine(TextFile* file, char* buffer, int size)
 {
     if (size < 1) {
         return 0;
@@ -117,7 +111,7 @@ int fileReadLine(TextFile *file, char *buffer, int size)
     return textLength(buffer);
 }
 
-void stripLineEnd(char *text)
+void stripLineEnd(char* text)
 {
     int length = textLength(text);
     while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r')) {
@@ -126,7 +120,7 @@ void stripLineEnd(char *text)
     text[length] = '\0';
 }
 
-void fileWrite(TextFile *file, const char *text)
+void fileWrite(TextFile* file, const char* text)
 {
     if (file == nullptr || file->bad != 0) {
         return;
@@ -137,7 +131,7 @@ void fileWrite(TextFile *file, const char *text)
     }
 }
 
-void fileWriteLine(TextFile *file, const char *text)
+void fileWriteLine(TextFile* file, const char* text)
 {
     fileWrite(file, text);
     fileWrite(file, "\n");
@@ -146,7 +140,7 @@ void fileWriteLine(TextFile *file, const char *text)
     }
 }
 
-void fileNoteCutLine(TextFile *file)
+void fileNoteCutLine(TextFile* file)
 {
     if (file == nullptr) {
         return;
@@ -157,7 +151,7 @@ void fileNoteCutLine(TextFile *file)
     ++file->cutLines;
 }
 
-int textLength(const char *text)
+int textLength(const char* text)
 {
     int length = 0;
     while (text[length] != '\0') {
@@ -166,7 +160,7 @@ int textLength(const char *text)
     return length;
 }
 
-void textCopy(char *destination, const char *source, int size)
+void textCopy(char* destination, const char* source, int size)
 {
     if (size < 1) {
         return;
@@ -179,7 +173,7 @@ void textCopy(char *destination, const char *source, int size)
     destination[i] = '\0';
 }
 
-void textAppend(char *destination, const char *source, int size)
+void textAppend(char* destination, const char* source, int size)
 {
     int length = textLength(destination);
     if (length >= size - 1) {
@@ -188,7 +182,7 @@ void textAppend(char *destination, const char *source, int size)
     textCopy(destination + length, source, size - length);
 }
 
-void textMid(char *destination, const char *source, int from, int count)
+void textMid(char* destination, const char* source, int from, int count)
 {
     const int length = textLength(source);
     if (from < 1) {
@@ -207,14 +201,13 @@ void textMid(char *destination, const char *source, int from, int count)
     destination[i] = '\0';
 }
 
-void intToText(int base, char *destination, int value)
+void intToText(int base, char* destination, int value)
 {
     if (base < 2 || base > 36) {
         base = 10;
     }
     // The magnitude is taken unsigned so that the most negative int has one.
-    unsigned int magnitude = value < 0 ? 0u - static_cast<unsigned int>(value)
-                                       : static_cast<unsigned int>(value);
+    unsigned int magnitude = value < 0 ? 0u - static_cast<unsigned int>(value) : static_cast<unsigned int>(value);
     char digits[33];
     int count = 0;
     do {

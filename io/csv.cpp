@@ -21,19 +21,19 @@ namespace {
 constexpr std::size_t kReadBlock = 1 << 20;
 constexpr std::size_t kWriteBlock = 1 << 20;
 
-std::string_view trim(std::string_view s) {
+std::string_view trim(std::string_view s)
+{
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
     return s;
 }
 
-std::string place(std::size_t line, std::size_t column) {
+std::string place(std::size_t line, std::size_t column)
+{
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
-std::string counted(std::size_t n, const char* noun) {
-    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
-}
+std::string counted(std::size_t n, const char* noun) { return std::to_string(n) + " " + noun + (n == 1 ? "" : "s"); }
 
 bool isBlank(std::string_view line) { return trim(line).empty(); }
 
@@ -42,7 +42,8 @@ bool isBlank(std::string_view line) { return trim(line).empty(); }
 // one; its unquoted text is kept in `unquoted` (reserved up front, so the
 // views into it stay valid).
 void splitCells(std::string_view line, char separator, std::vector<std::string_view>& cells, std::string& unquoted,
-                const std::string& path, std::size_t lineNo) {
+                const std::string& path, std::size_t lineNo)
+{
     cells.clear();
     if (line.find('"') == std::string_view::npos) {
         for (;;) {
@@ -90,20 +91,25 @@ void splitCells(std::string_view line, char separator, std::vector<std::string_v
 }
 
 // Commas or semicolons, whichever the header has more of outside quotes.
-char detectSeparator(std::string_view header) {
+char detectSeparator(std::string_view header)
+{
     std::size_t commas = 0, semicolons = 0;
     bool quoted = false;
     for (char c : header) {
-        if (c == '"') quoted = !quoted;
-        else if (!quoted && c == ',') ++commas;
-        else if (!quoted && c == ';') ++semicolons;
+        if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && c == ',')
+            ++commas;
+        else if (!quoted && c == ';')
+            ++semicolons;
     }
     return semicolons > commas ? ';' : ',';
 }
 
 }  // namespace
 
-bool parseNumber(std::string_view text, double& value, bool decimalComma) {
+bool parseNumber(std::string_view text, double& value, bool decimalComma)
+{
     // from_chars refuses a leading '+', which hand-written files often have.
     if (text.size() > 1 && text[0] == '+' && text[1] != '-' && text[1] != '+') text.remove_prefix(1);
     if (text.empty()) return false;
@@ -118,7 +124,8 @@ bool parseNumber(std::string_view text, double& value, bool decimalComma) {
     return ec == std::errc() && end == text.data() + text.size();
 }
 
-CsvReader::CsvReader(const std::string& path) : path_(path) {
+CsvReader::CsvReader(const std::string& path) : path_(path)
+{
     requireReadable(path_);
     fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) throw cannotRead(path_, errno);
@@ -131,25 +138,28 @@ CsvReader::CsvReader(const std::string& path) : path_(path) {
     }
 }
 
-CsvReader::CsvReader(std::string_view text, std::string path) : path_(std::move(path)) {
+CsvReader::CsvReader(std::string_view text, std::string path) : path_(std::move(path))
+{
     buffer_.assign(text.begin(), text.end());
     end_ = buffer_.size();
     eof_ = true;
     readHeader();
 }
 
-CsvReader::~CsvReader() {
+CsvReader::~CsvReader()
+{
     if (fd_ >= 0) ::close(fd_);
 }
 
 // The next line without its end-of-line characters, read on demand; the
 // view stays valid until the next call.
-bool CsvReader::nextLine(std::string_view& line) {
+bool CsvReader::nextLine(std::string_view& line)
+{
     std::size_t scanned = begin_;
     for (;;) {
-        const char* nl = end_ > scanned ? static_cast<const char*>(
-                                              std::memchr(buffer_.data() + scanned, '\n', end_ - scanned))
-                                        : nullptr;
+        const char* nl = end_ > scanned
+                             ? static_cast<const char*>(std::memchr(buffer_.data() + scanned, '\n', end_ - scanned))
+                             : nullptr;
         if (nl || (eof_ && begin_ < end_)) {
             const std::size_t stop = nl ? static_cast<std::size_t>(nl - buffer_.data()) : end_;
             line = std::string_view(buffer_.data() + begin_, stop - begin_);
@@ -176,7 +186,8 @@ bool CsvReader::nextLine(std::string_view& line) {
     }
 }
 
-void CsvReader::readHeader() {
+void CsvReader::readHeader()
+{
     std::string_view header;
     // Leading blank lines are not skipped: the header is line 1.
     if (!nextLine(header) || (isBlank(header) && [&] {
@@ -201,7 +212,8 @@ void CsvReader::readHeader() {
     }
 }
 
-void CsvReader::parseRow(std::string_view line, std::size_t lineNo, double* row) {
+void CsvReader::parseRow(std::string_view line, std::size_t lineNo, double* row)
+{
     splitCells(line, separator_, cells_, unquoted_, path_, lineNo);
     const std::size_t width = columns_.size();
     if (cells_.size() != width)
@@ -216,7 +228,8 @@ void CsvReader::parseRow(std::string_view line, std::size_t lineNo, double* row)
     }
 }
 
-bool CsvReader::next(double* row) {
+bool CsvReader::next(double* row)
+{
     std::string_view line;
     while (nextLine(line)) {
         if (isBlank(line)) {
@@ -231,7 +244,8 @@ bool CsvReader::next(double* row) {
     return false;
 }
 
-SignalTable parseSignals(std::string_view text, const std::string& path) {
+SignalTable parseSignals(std::string_view text, const std::string& path)
+{
     CsvReader reader(text, path);
     SignalTable table;
     table.columns = reader.columns();
@@ -240,7 +254,8 @@ SignalTable parseSignals(std::string_view text, const std::string& path) {
     return table;
 }
 
-SignalTable readSignalFile(const std::string& path) {
+SignalTable readSignalFile(const std::string& path)
+{
     CsvReader reader(path);
     SignalTable table;
     table.columns = reader.columns();
@@ -249,7 +264,8 @@ SignalTable readSignalFile(const std::string& path) {
     return table;
 }
 
-std::vector<std::string> csvColumns(const std::vector<SignalSpec>& signals) {
+std::vector<std::string> csvColumns(const std::vector<SignalSpec>& signals)
+{
     std::vector<std::string> names;
     for (const SignalSpec& s : signals) {
         if (s.isTime()) {
@@ -262,7 +278,8 @@ std::vector<std::string> csvColumns(const std::vector<SignalSpec>& signals) {
 }
 
 bool checkSignalColumns(const std::vector<std::string>& columns, const std::vector<std::string>& expected,
-                        const std::string& path, std::size_t extraFrom) {
+                        const std::string& path, std::size_t extraFrom)
+{
     const bool hasTime = !columns.empty() && columns[0] == "t";
     const std::size_t offset = hasTime ? 1 : 0;
     const std::size_t given = columns.size() - offset;
@@ -287,24 +304,28 @@ bool checkSignalColumns(const std::vector<std::string>& columns, const std::vect
     return hasTime;
 }
 
-bool checkSignalColumns(const SignalTable& table, const std::vector<std::string>& expected, const std::string& path) {
+bool checkSignalColumns(const SignalTable& table, const std::vector<std::string>& expected, const std::string& path)
+{
     return checkSignalColumns(table.columns, expected, path);
 }
 
-void appendNumber(std::string& out, double value) {
+void appendNumber(std::string& out, double value)
+{
     char buf[64];
     const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
     out.append(buf, end);
     (void)ec;  // 64 characters always suffice for a double
 }
 
-std::string formatNumber(double value) {
+std::string formatNumber(double value)
+{
     std::string s;
     appendNumber(s, value);
     return s;
 }
 
-void writeSignals(std::ostream& out, const SignalTable& table) {
+void writeSignals(std::ostream& out, const SignalTable& table)
+{
     std::string text;
     for (std::size_t i = 0; i < table.columns.size(); ++i) text += (i ? "," : "") + table.columns[i];
     text += '\n';
@@ -319,7 +340,8 @@ void writeSignals(std::ostream& out, const SignalTable& table) {
 }
 
 CsvWriter::CsvWriter(const std::optional<std::string>& path, const std::vector<std::string>& columns)
-    : path_(path), width_(columns.size()) {
+    : path_(path), width_(columns.size())
+{
     if (path_) {
         std::error_code ec;
         if (std::filesystem::is_directory(*path_, ec)) throw cannotWrite(*path_, EISDIR);
@@ -337,7 +359,8 @@ CsvWriter::CsvWriter(const std::optional<std::string>& path, const std::vector<s
     buffer_ += '\n';
 }
 
-CsvWriter::~CsvWriter() {
+CsvWriter::~CsvWriter()
+{
     if (path_ && fd_ >= 0) ::close(fd_);
     if (path_ && regular_ && !finished_) {
         std::error_code ec;
@@ -345,7 +368,8 @@ CsvWriter::~CsvWriter() {
     }
 }
 
-void CsvWriter::writeRow(const double* values) {
+void CsvWriter::writeRow(const double* values)
+{
     // Formats straight into the buffer's spare room: a double takes at most
     // 24 characters in its shortest form, 25 with the separator.
     const std::size_t old = buffer_.size();
@@ -361,7 +385,8 @@ void CsvWriter::writeRow(const double* values) {
     if (buffer_.size() >= kWriteBlock) flush();
 }
 
-void CsvWriter::flush() {
+void CsvWriter::flush()
+{
     std::size_t done = 0;
     while (done < buffer_.size()) {
         const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
@@ -374,7 +399,8 @@ void CsvWriter::flush() {
     buffer_.clear();
 }
 
-void CsvWriter::finish() {
+void CsvWriter::finish()
+{
     flush();
     if (path_) {
         const int fd = fd_;

@@ -12,15 +12,18 @@ namespace io {
 
 std::string systemReason(int error) { return std::generic_category().message(error); }
 
-FileError cannotRead(const std::string& path, int error) {
+FileError cannotRead(const std::string& path, int error)
+{
     return FileError(path + ": cannot read the file (" + systemReason(error) + ")");
 }
 
-FileError cannotWrite(const std::string& path, int error) {
+FileError cannotWrite(const std::string& path, int error)
+{
     return FileError(path + ": cannot write the file (" + systemReason(error) + ")");
 }
 
-void requireReadable(const std::string& path) {
+void requireReadable(const std::string& path)
+{
     // open() succeeds on a directory, read() then fails with EISDIR: ask stat first.
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) throw cannotRead(path, errno);
@@ -30,17 +33,28 @@ void requireReadable(const std::string& path) {
     ::close(fd);
 }
 
-std::string quoteName(std::string_view name) {
+std::string quoteName(std::string_view name)
+{
     constexpr std::size_t kShown = 40;
     std::string out = "\"";
     for (std::size_t i = 0; i < name.size() && i < kShown; ++i) {
         const unsigned char c = static_cast<unsigned char>(name[i]);
         switch (c) {
-            case '\r': out += "\\r"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
             default:
                 if (c < 0x20 || c == 0x7f) {
                     char hex[8];

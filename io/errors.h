@@ -24,7 +24,11 @@ class InputError : public FileError {
 public:
     InputError(const std::string& file, const std::string& place, const std::string& problem)
         : FileError(file + (place.empty() ? "" : ": " + place) + ": " + problem),
-          file_(file), place_(place), problem_(problem) {}
+          file_(file),
+          place_(place),
+          problem_(problem)
+    {
+    }
 
     const std::string& file() const noexcept { return file_; }
     const std::string& place() const noexcept { return place_; }

@@ -20,11 +20,13 @@ namespace {
 
 using nlohmann::json;
 
-platform::Array makeArray(std::vector<std::size_t> dims, std::vector<double> data) {
+platform::Array makeArray(std::vector<std::size_t> dims, std::vector<double> data)
+{
     return platform::Array(std::move(dims), std::move(data));
 }
 
-std::string typeName(const json& v) {
+std::string typeName(const json& v)
+{
     if (v.is_boolean()) return "a boolean";
     if (v.is_null()) return "null";
     if (v.is_string()) return "a string";
@@ -33,32 +35,38 @@ std::string typeName(const json& v) {
     return "a number";
 }
 
-double numberAt(const json& v, const std::string& path, const std::string& where) {
+double numberAt(const json& v, const std::string& path, const std::string& where)
+{
     if (!v.is_number()) throw InputError(path, where, "expected a number, found " + typeName(v));
     return v.get<double>();
 }
 
 // A list of numbers (no nested lists); used for the rows of 2- and 3-level lists.
-std::vector<double> numberList(const json& v, const std::string& path, const std::string& where) {
+std::vector<double> numberList(const json& v, const std::string& path, const std::string& where)
+{
     std::vector<double> out;
     out.reserve(v.size());
     for (std::size_t i = 0; i < v.size(); ++i) out.push_back(numberAt(v[i], path, jsonIndex(where, i)));
     return out;
 }
 
-void requireList(const json& v, const std::string& path, const std::string& where, const char* what) {
+void requireList(const json& v, const std::string& path, const std::string& where, const char* what)
+{
     if (!v.is_array()) throw InputError(path, where, std::string("expected ") + what + ", found " + typeName(v));
 }
 
 void requireLength(const json& v, std::size_t expected, const std::string& path, const std::string& where,
-                   const char* what) {
+                   const char* what)
+{
     if (v.size() != expected)
         throw InputError(path, where,
-                         std::string(what) + " has " + std::to_string(v.size()) + (v.size() == 1 ? " element" : " elements") + ", expected " +
-                             std::to_string(expected) + " like the first");
+                         std::string(what) + " has " + std::to_string(v.size()) +
+                             (v.size() == 1 ? " element" : " elements") + ", expected " + std::to_string(expected) +
+                             " like the first");
 }
 
-platform::Array decodeSized(const json& v, const std::string& path, const std::string& where) {
+platform::Array decodeSized(const json& v, const std::string& path, const std::string& where)
+{
     for (auto it = v.begin(); it != v.end(); ++it)
         if (it.key() != "size" && it.key() != "data")
             throw InputError(path, jsonMember(where, it.key()),
@@ -87,40 +95,46 @@ platform::Array decodeSized(const json& v, const std::string& path, const std::s
     requireList(data, path, dataPath, "a list of numbers");
     if (data.size() != count)
         throw InputError(path, dataPath,
-                         "has " + std::to_string(data.size()) + " numbers, the size asks for " +
-                             std::to_string(count));
+                         "has " + std::to_string(data.size()) + " numbers, the size asks for " + std::to_string(count));
     return makeArray(std::move(dims), numberList(data, path, dataPath));
 }
 
 }  // namespace
 
-std::string jsonMember(const std::string& parent, std::string_view key) {
+std::string jsonMember(const std::string& parent, std::string_view key)
+{
     const bool plain = !key.empty() && !std::isdigit(static_cast<unsigned char>(key[0])) &&
-                       std::all_of(key.begin(), key.end(), [](char c) {
-                           return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-                       });
+                       std::all_of(key.begin(), key.end(),
+                                   [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
     if (plain) return parent + "." + std::string(key);
     return parent + "[" + json(std::string(key)).dump() + "]";
 }
 
-std::string jsonIndex(const std::string& parent, std::size_t index) {
+std::string jsonIndex(const std::string& parent, std::size_t index)
+{
     return parent + "[" + std::to_string(index) + "]";
 }
 
-std::span<const std::string_view> dialogParameterNames(std::string_view blockName) {
+std::span<const std::string_view> dialogParameterNames(std::string_view blockName)
+{
     if (blockName == ::blockName(BlockKind::Jackpos)) return blockParamNames(BlockKind::Jackpos);
     if (blockName == ::blockName(BlockKind::Posjack)) return blockParamNames(BlockKind::Posjack);
     return {};
 }
 
-nlohmann::json parseJsonText(std::string_view text, const std::string& path) {
+nlohmann::json parseJsonText(std::string_view text, const std::string& path)
+{
     // nlohmann keeps the last of two equal keys; the parser's callback sees
     // every key as it comes, so each open object keeps the set of its keys.
     std::vector<std::set<std::string>> openObjects;
     const json::parser_callback_t refuseRepeatedKeys = [&](int depth, json::parse_event_t event, json& parsed) {
         switch (event) {
-            case json::parse_event_t::object_start: openObjects.emplace_back(); break;
-            case json::parse_event_t::object_end: openObjects.pop_back(); break;
+            case json::parse_event_t::object_start:
+                openObjects.emplace_back();
+                break;
+            case json::parse_event_t::object_end:
+                openObjects.pop_back();
+                break;
             case json::parse_event_t::key: {
                 const std::string key = parsed.get<std::string>();
                 if (!openObjects.back().insert(key).second)
@@ -128,7 +142,8 @@ nlohmann::json parseJsonText(std::string_view text, const std::string& path) {
                                      "the key " + quoteName(key) + " is given twice");
                 break;
             }
-            default: break;
+            default:
+                break;
         }
         return true;
     };
@@ -148,8 +163,10 @@ nlohmann::json parseJsonText(std::string_view text, const std::string& path) {
             }
         }
         std::string what = e.what();
-        if (auto p = what.find("syntax error"); p != std::string::npos) what = what.substr(p);
-        else if (auto q = what.find(": "); q != std::string::npos) what = what.substr(q + 2);
+        if (auto p = what.find("syntax error"); p != std::string::npos)
+            what = what.substr(p);
+        else if (auto q = what.find(": "); q != std::string::npos)
+            what = what.substr(q + 2);
         throw InputError(path, "line " + std::to_string(line) + ", column " + std::to_string(column),
                          "not valid JSON: " + what);
     } catch (const json::out_of_range& e) {
@@ -161,7 +178,8 @@ nlohmann::json parseJsonText(std::string_view text, const std::string& path) {
     }
 }
 
-nlohmann::json readJsonFile(const std::string& path) {
+nlohmann::json readJsonFile(const std::string& path)
+{
     requireReadable(path);
     std::ifstream in(path, std::ios::binary);
     if (!in) throw cannotRead(path, errno);
@@ -170,7 +188,8 @@ nlohmann::json readJsonFile(const std::string& path) {
     return parseJsonText(text, path);
 }
 
-platform::Array decodeValue(const nlohmann::json& v, const std::string& path, const std::string& where) {
+platform::Array decodeValue(const nlohmann::json& v, const std::string& path, const std::string& where)
+{
     if (v.is_number()) return makeArray({1, 1}, {v.get<double>()});
     if (v.is_object()) return decodeSized(v, path, where);
     if (!v.is_array())
@@ -223,7 +242,8 @@ platform::Array decodeValue(const nlohmann::json& v, const std::string& path, co
 }
 
 std::vector<platform::Array> parametersFromJson(const nlohmann::json& doc, const std::string& path,
-                                           std::string_view blockName) {
+                                                std::string_view blockName)
+{
     std::vector<platform::Array> out;
     if (doc.is_array()) {
         out.reserve(doc.size());
@@ -231,8 +251,8 @@ std::vector<platform::Array> parametersFromJson(const nlohmann::json& doc, const
         return out;
     }
     if (!doc.is_object())
-        throw InputError(path, "$", "expected an object of named parameters or a list of values, found " +
-                                        typeName(doc));
+        throw InputError(path, "$",
+                         "expected an object of named parameters or a list of values, found " + typeName(doc));
     const auto names = dialogParameterNames(blockName);
     if (names.empty())
         throw InputError(path, "$",
@@ -251,18 +271,18 @@ std::vector<platform::Array> parametersFromJson(const nlohmann::json& doc, const
     return out;
 }
 
-std::string detectBlockName(const nlohmann::json& doc, const std::string& path) {
-    if (doc.is_object()) return doc.contains("forwardIterations") || doc.contains("maxActuatorDispl") ? "Jackpos"
-                                                                                                        : "Posjack";
+std::string detectBlockName(const nlohmann::json& doc, const std::string& path)
+{
+    if (doc.is_object())
+        return doc.contains("forwardIterations") || doc.contains("maxActuatorDispl") ? "Jackpos" : "Posjack";
     if (doc.is_array()) {
         if (doc.size() == static_cast<std::size_t>(JACKPOS_NUM_PARAMS)) return "Jackpos";
         if (doc.size() == static_cast<std::size_t>(POSJACK_NUM_PARAMS)) return "Posjack";
-        throw InputError(path, "$",
-                         "a list of " + std::to_string(doc.size()) +
-                             " values is neither Jackpos's 17 nor Posjack's 15 parameters");
+        throw InputError(
+            path, "$",
+            "a list of " + std::to_string(doc.size()) + " values is neither Jackpos's 17 nor Posjack's 15 parameters");
     }
-    throw InputError(path, "$", "expected an object of named parameters or a list of values, found " +
-                                    typeName(doc));
+    throw InputError(path, "$", "expected an object of named parameters or a list of values, found " + typeName(doc));
 }
 
 }  // namespace io

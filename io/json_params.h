@@ -42,7 +42,7 @@ platform::Array decodeValue(const nlohmann::json& value, const std::string& path
 
 // The parameters of a whole file in dialog order, for the block blockName.
 std::vector<platform::Array> parametersFromJson(const nlohmann::json& doc, const std::string& path,
-                                           std::string_view blockName);
+                                                std::string_view blockName);
 
 // Which of the known blocks a parameter file is written for, when no plug-in
 // says it: the named form by its keys (forwardIterations and maxActuatorDispl

@@ -31,7 +31,8 @@ thread_local std::string lastMatioMessage;
 
 // Only the first line is kept: HDF5's error stacks (7.3 files) come through
 // here too and span several lines, and sfhost's errors are one line each.
-void keepMatioMessage(int, char* message) {
+void keepMatioMessage(int, char* message)
+{
     if (!lastMatioMessage.empty()) return;
     std::string_view text = message && *message ? message : "?";
     text = text.substr(0, text.find('\n'));
@@ -40,19 +41,22 @@ void keepMatioMessage(int, char* message) {
 
 // matio reports a failed allocation (a variable larger than memory) only
 // through its log; that is not a damaged file.
-bool matioRanOutOfMemory() {
+bool matioRanOutOfMemory()
+{
     return lastMatioMessage.find("allocate") != std::string::npos ||
            lastMatioMessage.find("memory") != std::string::npos;
 }
 
-void refuseIfMatioComplained(const std::string& path, const std::string& place) {
+void refuseIfMatioComplained(const std::string& path, const std::string& place)
+{
     if (matioRanOutOfMemory())
         throw OutOfMemory(path + (place.empty() ? "" : ": " + place) + ": out of memory (" + lastMatioMessage + ")");
     if (!lastMatioMessage.empty())
         throw InputError(path, place, "the file is damaged or cut short (" + lastMatioMessage + ")");
 }
 
-void quietMatio() {
+void quietMatio()
+{
     static std::once_flag once;
     std::call_once(once, [] { Mat_LogInitFunc("sfhost", keepMatioMessage); });
 }
@@ -68,7 +72,8 @@ using MatVar = std::unique_ptr<matvar_t, VarFreer>;
 
 std::string variablePlace(std::string_view name) { return "variable " + std::string(name); }
 
-MatFile openForReading(const std::string& path) {
+MatFile openForReading(const std::string& path)
+{
     quietMatio();
     requireReadable(path);
     std::error_code ec;
@@ -91,44 +96,66 @@ MatFile openForReading(const std::string& path) {
 }
 
 // Every variable's header, in file order, without the data.
-std::vector<MatVar> variableInfos(mat_t* mat, const std::string& path) {
+std::vector<MatVar> variableInfos(mat_t* mat, const std::string& path)
+{
     std::vector<MatVar> out;
     Mat_Rewind(mat);
     while (matvar_t* v = Mat_VarReadNextInfo(mat)) {
         out.emplace_back(v);
-        if (!v->name || !*v->name) throw InputError(path, "", "the file is damaged or cut short (a variable without a name)");
+        if (!v->name || !*v->name)
+            throw InputError(path, "", "the file is damaged or cut short (a variable without a name)");
     }
     Mat_Rewind(mat);
     refuseIfMatioComplained(path, "");
     return out;
 }
 
-const char* className(matio_classes c) {
+const char* className(matio_classes c)
+{
     switch (c) {
-        case MAT_C_EMPTY: return "an empty value without class";
-        case MAT_C_CELL: return "a cell array";
-        case MAT_C_STRUCT: return "a struct";
-        case MAT_C_OBJECT: return "an object";
-        case MAT_C_CHAR: return "a char array";
-        case MAT_C_SPARSE: return "a sparse array";
-        case MAT_C_DOUBLE: return "a double array";
-        case MAT_C_SINGLE: return "a single array";
-        case MAT_C_INT8: return "an int8 array";
-        case MAT_C_UINT8: return "a uint8 array";
-        case MAT_C_INT16: return "an int16 array";
-        case MAT_C_UINT16: return "a uint16 array";
-        case MAT_C_INT32: return "an int32 array";
-        case MAT_C_UINT32: return "a uint32 array";
-        case MAT_C_INT64: return "an int64 array";
-        case MAT_C_UINT64: return "a uint64 array";
-        case MAT_C_FUNCTION: return "a function handle";
-        case MAT_C_OPAQUE: return "an opaque object";
+        case MAT_C_EMPTY:
+            return "an empty value without class";
+        case MAT_C_CELL:
+            return "a cell array";
+        case MAT_C_STRUCT:
+            return "a struct";
+        case MAT_C_OBJECT:
+            return "an object";
+        case MAT_C_CHAR:
+            return "a char array";
+        case MAT_C_SPARSE:
+            return "a sparse array";
+        case MAT_C_DOUBLE:
+            return "a double array";
+        case MAT_C_SINGLE:
+            return "a single array";
+        case MAT_C_INT8:
+            return "an int8 array";
+        case MAT_C_UINT8:
+            return "a uint8 array";
+        case MAT_C_INT16:
+            return "an int16 array";
+        case MAT_C_UINT16:
+            return "a uint16 array";
+        case MAT_C_INT32:
+            return "an int32 array";
+        case MAT_C_UINT32:
+            return "a uint32 array";
+        case MAT_C_INT64:
+            return "an int64 array";
+        case MAT_C_UINT64:
+            return "a uint64 array";
+        case MAT_C_FUNCTION:
+            return "a function handle";
+        case MAT_C_OPAQUE:
+            return "an opaque object";
     }
     return "of an unknown class";
 }
 
 // Why a variable is not a real full double array, or nothing when it is.
-std::optional<std::string> notRealDouble(const matvar_t& v) {
+std::optional<std::string> notRealDouble(const matvar_t& v)
+{
     if (v.class_type == MAT_C_SPARSE) return std::string("is a sparse array");
     if (v.isLogical) return std::string("is a logical array");
     if (v.class_type != MAT_C_DOUBLE) return std::string("is ") + className(v.class_type);
@@ -136,12 +163,14 @@ std::optional<std::string> notRealDouble(const matvar_t& v) {
     return std::nullopt;
 }
 
-std::vector<std::size_t> dimsOf(const matvar_t& v) {
+std::vector<std::size_t> dimsOf(const matvar_t& v)
+{
     std::vector<std::size_t> dims(v.dims, v.dims + std::max(v.rank, 0));
     return dims;
 }
 
-std::string shapeText(const std::vector<std::size_t>& dims) {
+std::string shapeText(const std::vector<std::size_t>& dims)
+{
     std::string s;
     for (std::size_t i = 0; i < dims.size(); ++i) s += (i ? "x" : "") + std::to_string(dims[i]);
     return s;
@@ -150,7 +179,8 @@ std::string shapeText(const std::vector<std::size_t>& dims) {
 // Reads one variable whose header passed the checks; its data as a platform::Array.
 // Reads one variable whose header passed the checks, kept as matio read it:
 // a real double array of at least two dimensions whose data are all there.
-MatVar readDoubleVariable(mat_t* mat, const std::string& path, const std::string& name, const char* what) {
+MatVar readDoubleVariable(mat_t* mat, const std::string& path, const std::string& name, const char* what)
+{
     MatVar v(Mat_VarRead(mat, name.c_str()));
     refuseIfMatioComplained(path, variablePlace(name));
     if (!v) throw InputError(path, variablePlace(name), "cannot read the variable");
@@ -168,7 +198,8 @@ MatVar readDoubleVariable(mat_t* mat, const std::string& path, const std::string
     return v;
 }
 
-platform::Array readDouble(mat_t* mat, const std::string& path, const std::string& name, const char* what) {
+platform::Array readDouble(mat_t* mat, const std::string& path, const std::string& name, const char* what)
+{
     MatVar v = readDoubleVariable(mat, path, name, what);
     std::vector<std::size_t> dims = dimsOf(*v);
     std::size_t count = 1;
@@ -177,16 +208,16 @@ platform::Array readDouble(mat_t* mat, const std::string& path, const std::strin
     return platform::Array(std::move(dims), count > 0 ? std::vector<double>(p, p + count) : std::vector<double>());
 }
 
-mat_ft matioVersion(MatFormat f) {
-    return f == MatFormat::Level73 ? MAT_FT_MAT73 : MAT_FT_MAT5;
-}
+mat_ft matioVersion(MatFormat f) { return f == MatFormat::Level73 ? MAT_FT_MAT73 : MAT_FT_MAT5; }
 
-matio_compression matioCompression(MatFormat f) {
+matio_compression matioCompression(MatFormat f)
+{
     return f == MatFormat::Level5 ? MAT_COMPRESSION_NONE : MAT_COMPRESSION_ZLIB;
 }
 
 // "u3" gives 3; nothing for any other name ("u", "u03", "ux").
-std::optional<std::size_t> inputIndex(std::string_view name) {
+std::optional<std::size_t> inputIndex(std::string_view name)
+{
     if (name.size() < 2 || name[0] != 'u') return std::nullopt;
     std::string_view digits = name.substr(1);
     if (digits.size() > 1 && digits[0] == '0') return std::nullopt;
@@ -201,33 +232,37 @@ constexpr const char* kSignalWhat = "a signal must be a real double array, steps
 
 }  // namespace
 
-bool isMatFile(const std::string& path) {
+bool isMatFile(const std::string& path)
+{
     const std::string ext = std::filesystem::path(path).extension().string();
     return ext.size() == 4 && ext[0] == '.' && std::tolower(static_cast<unsigned char>(ext[1])) == 'm' &&
            std::tolower(static_cast<unsigned char>(ext[2])) == 'a' &&
            std::tolower(static_cast<unsigned char>(ext[3])) == 't';
 }
 
-std::vector<std::string> matVariableNames(const std::string& path) {
+std::vector<std::string> matVariableNames(const std::string& path)
+{
     MatFile mat = openForReading(path);
     std::vector<std::string> names;
     for (const MatVar& v : variableInfos(mat.get(), path)) names.emplace_back(v->name ? v->name : "");
     return names;
 }
 
-platform::Array readMatArray(const std::string& path, const std::string& name) {
+platform::Array readMatArray(const std::string& path, const std::string& name)
+{
     MatFile mat = openForReading(path);
     for (const MatVar& v : variableInfos(mat.get(), path))
         if (v->name && name == v->name) return readDouble(mat.get(), path, name, kParamWhat);
     throw InputError(path, variablePlace(name), "missing");
 }
 
-std::vector<platform::Array> readMatParameterFile(const std::string& path, std::string_view blockName) {
+std::vector<platform::Array> readMatParameterFile(const std::string& path, std::string_view blockName)
+{
     const auto names = dialogParameterNames(blockName);
     if (names.empty())
-        throw InputError(path, "",
-                         "MAT parameter files are known only for Jackpos and Posjack, not for \"" +
-                             std::string(blockName) + "\"");
+        throw InputError(
+            path, "",
+            "MAT parameter files are known only for Jackpos and Posjack, not for \"" + std::string(blockName) + "\"");
     MatFile mat = openForReading(path);
     const std::vector<MatVar> infos = variableInfos(mat.get(), path);
     const std::string block(blockName);
@@ -244,10 +279,11 @@ std::vector<platform::Array> readMatParameterFile(const std::string& path, std::
     for (std::string_view name : names) {
         auto it = byName.find(name);
         if (it == byName.end())
-            throw InputError(path, variablePlace(name),
-                             "missing (" + block + " needs all its " + std::to_string(names.size()) +
-                                 " dialog parameters)");
-        if (auto why = notRealDouble(*it->second)) throw InputError(path, variablePlace(name), *why + "; " + kParamWhat);
+            throw InputError(
+                path, variablePlace(name),
+                "missing (" + block + " needs all its " + std::to_string(names.size()) + " dialog parameters)");
+        if (auto why = notRealDouble(*it->second))
+            throw InputError(path, variablePlace(name), *why + "; " + kParamWhat);
     }
     std::vector<platform::Array> out;
     out.reserve(names.size());
@@ -255,7 +291,8 @@ std::vector<platform::Array> readMatParameterFile(const std::string& path, std::
     return out;
 }
 
-std::string detectMatBlockName(const std::string& path) {
+std::string detectMatBlockName(const std::string& path)
+{
     const auto names = matVariableNames(path);
     const bool jackpos = std::any_of(names.begin(), names.end(), [](const std::string& n) {
         return n == "forwardIterations" || n == "maxActuatorDispl";
@@ -268,7 +305,8 @@ namespace {
 // Writes `count` variables, each made by `make` only when its turn comes, so
 // that a long run's output needs one variable's copy at a time.
 void writeMatFile(const std::string& path, MatFormat format, std::size_t count,
-                  const std::function<MatMatrix(std::size_t)>& make) {
+                  const std::function<MatMatrix(std::size_t)>& make)
+{
     quietMatio();
     lastMatioMessage.clear();
     // matio creates the file anew; a stale file of the same name must not
@@ -301,19 +339,22 @@ void writeMatFile(const std::string& path, MatFormat format, std::size_t count,
 
 }  // namespace
 
-void writeMatVariables(const std::string& path, const std::vector<MatMatrix>& variables, MatFormat format) {
+void writeMatVariables(const std::string& path, const std::vector<MatMatrix>& variables, MatFormat format)
+{
     writeMatFile(path, format, variables.size(), [&](std::size_t i) { return variables[i]; });
 }
 
 void writeMatParameterFile(const std::string& path, std::string_view blockName,
-                           const std::vector<platform::Array>& values, MatFormat format) {
+                           const std::vector<platform::Array>& values, MatFormat format)
+{
     const auto names = dialogParameterNames(blockName);
     if (names.size() != values.size())
         throw std::invalid_argument("writeMatParameterFile: " + std::to_string(values.size()) + " values for " +
                                     std::to_string(names.size()) + " parameters of " + std::string(blockName));
     std::vector<MatMatrix> vars;
     for (std::size_t i = 0; i < names.size(); ++i)
-        vars.push_back({std::string(names[i]), {values[i].dims().begin(), values[i].dims().end()},
+        vars.push_back({std::string(names[i]),
+                        {values[i].dims().begin(), values[i].dims().end()},
                         {values[i].data().begin(), values[i].data().end()}});
     writeMatVariables(path, vars, format);
 }
@@ -321,7 +362,8 @@ void writeMatParameterFile(const std::string& path, std::string_view blockName,
 namespace {
 
 // "Jackpos_u1" gives ("Jackpos", 1): an input of a chain's second block.
-std::optional<std::pair<std::string, std::size_t>> qualifiedInput(std::string_view name) {
+std::optional<std::pair<std::string, std::size_t>> qualifiedInput(std::string_view name)
+{
     const std::size_t cut = name.rfind("_u");
     if (cut == std::string_view::npos || cut == 0) return std::nullopt;
     auto k = inputIndex(name.substr(cut + 1));
@@ -331,13 +373,15 @@ std::optional<std::pair<std::string, std::size_t>> qualifiedInput(std::string_vi
 
 }  // namespace
 
-std::string matVariableName(std::string_view signal) {
+std::string matVariableName(std::string_view signal)
+{
     std::string name(signal);
     std::replace(name.begin(), name.end(), '.', '_');
     return name;
 }
 
-MatSignalReader::MatSignalReader(const std::string& path) {
+MatSignalReader::MatSignalReader(const std::string& path)
+{
     MatFile mat = openForReading(path);
     const std::vector<MatVar> infos = variableInfos(mat.get(), path);
 
@@ -380,17 +424,17 @@ MatSignalReader::MatSignalReader(const std::string& path) {
     for (const auto& [name, prefix] : order) {
         MatVar v = readDoubleVariable(mat.get(), path, name, kSignalWhat);
         const std::vector<std::size_t> dims = dimsOf(*v);
-        if (dims.size() != 2)
-            throw InputError(path, variablePlace(name), "is " + shapeText(dims) + "; " + kSignalWhat);
+        if (dims.size() != 2) throw InputError(path, variablePlace(name), "is " + shapeText(dims) + "; " + kSignalWhat);
         if (name == "t" && dims[1] != 1)
-            throw InputError(path, variablePlace(name), "is " + shapeText(dims) + "; t is a column of times, steps x 1");
+            throw InputError(path, variablePlace(name),
+                             "is " + shapeText(dims) + "; t is a column of times, steps x 1");
         if (!steps) {
             steps = dims[0];
             stepsFrom = name;
         } else if (dims[0] != *steps) {
-            throw InputError(path, variablePlace(name),
-                             "has " + std::to_string(dims[0]) + " rows (steps), " + stepsFrom + " has " +
-                                 std::to_string(*steps));
+            throw InputError(
+                path, variablePlace(name),
+                "has " + std::to_string(dims[0]) + " rows (steps), " + stepsFrom + " has " + std::to_string(*steps));
         }
         // A column-major steps x width variable: column e starts e * steps in.
         const double* data = static_cast<const double*>(v->data);
@@ -403,7 +447,8 @@ MatSignalReader::MatSignalReader(const std::string& path) {
     rows_ = steps.value_or(0);
 }
 
-SignalTable readMatSignalFile(const std::string& path) {
+SignalTable readMatSignalFile(const std::string& path)
+{
     const MatSignalReader reader(path);
     SignalTable table;
     table.columns = reader.columns();
@@ -415,7 +460,8 @@ SignalTable readMatSignalFile(const std::string& path) {
 }
 
 bool checkMatSignals(const std::vector<std::string>& columns, const std::vector<SignalSpec>& signals,
-                     std::size_t extraFrom, const std::string& blockName, const std::string& path) {
+                     std::size_t extraFrom, const std::string& blockName, const std::string& path)
+{
     const bool hasTime = !columns.empty() && columns[0] == "t";
     // Columns per signal, from the names the reader gave them (<signal>_<element>).
     std::map<std::string, std::size_t, std::less<>> widths;
@@ -461,7 +507,8 @@ bool checkMatSignals(const std::vector<std::string>& columns, const std::vector<
 }
 
 bool checkMatSignalPorts(const SignalTable& table, const std::vector<int>& inputWidths, const std::string& blockName,
-                         const std::string& path) {
+                         const std::string& path)
+{
     std::vector<SignalSpec> signals;
     for (std::size_t k = 0; k < inputWidths.size(); ++k)
         signals.push_back({"u" + std::to_string(k), static_cast<std::size_t>(inputWidths[k])});
@@ -469,7 +516,8 @@ bool checkMatSignalPorts(const SignalTable& table, const std::vector<int>& input
 }
 
 MatSignalWriter::MatSignalWriter(std::string path, std::vector<SignalSpec> signals, std::size_t blockRows)
-    : path_(std::move(path)), blockRows_(std::max<std::size_t>(blockRows, 1)) {
+    : path_(std::move(path)), blockRows_(std::max<std::size_t>(blockRows, 1))
+{
     for (const SignalSpec& s : signals) {
         variables_.push_back({matVariableName(s.name), s.width, width_, std::vector<double>(blockRows_ * s.width)});
         width_ += s.width;
@@ -485,19 +533,22 @@ MatSignalWriter::MatSignalWriter(std::string path, std::vector<SignalSpec> signa
     quietMatio();
     lastMatioMessage.clear();
     mat_t* mat = Mat_CreateVer(path_.c_str(), nullptr, MAT_FT_MAT73);
-    if (!mat) throw FileError(path_ + ": cannot write the file" +
-                              (lastMatioMessage.empty() ? "" : " (" + lastMatioMessage + ")"));
+    if (!mat)
+        throw FileError(path_ + ": cannot write the file" +
+                        (lastMatioMessage.empty() ? "" : " (" + lastMatioMessage + ")"));
     mat_ = mat;
 }
 
-MatSignalWriter::~MatSignalWriter() {
+MatSignalWriter::~MatSignalWriter()
+{
     if (mat_) Mat_Close(static_cast<mat_t*>(mat_));
     if (finished_) return;
     std::error_code ec;
     if (std::filesystem::is_regular_file(path_, ec)) std::filesystem::remove(path_, ec);
 }
 
-void MatSignalWriter::writeRow(const double* values) {
+void MatSignalWriter::writeRow(const double* values)
+{
     // Each variable's block is column-major: element e of row r at r + blockRows_ * e.
     for (Variable& v : variables_) {
         const double* in = values + v.firstColumn;
@@ -507,7 +558,8 @@ void MatSignalWriter::writeRow(const double* values) {
     if (++pendingRows_ == blockRows_) flushBlock();
 }
 
-void MatSignalWriter::flushBlock() {
+void MatSignalWriter::flushBlock()
+{
     mat_t* mat = static_cast<mat_t*>(mat_);
     lastMatioMessage.clear();
     for (Variable& v : variables_) {
@@ -516,11 +568,11 @@ void MatSignalWriter::flushBlock() {
         if (pendingRows_ < blockRows_)
             for (std::size_t e = 1; e < v.width; ++e)
                 std::copy_n(v.block.data() + blockRows_ * e, pendingRows_, v.block.data() + pendingRows_ * e);
-        MatVar var(Mat_VarCreate(v.name.c_str(), MAT_C_DOUBLE, MAT_T_DOUBLE, 2, dims, v.block.data(),
-                                 MAT_F_DONT_COPY_DATA));
+        MatVar var(
+            Mat_VarCreate(v.name.c_str(), MAT_C_DOUBLE, MAT_T_DOUBLE, 2, dims, v.block.data(), MAT_F_DONT_COPY_DATA));
         // The first append creates the variable, growable along its rows
         // (dimension 1, counted from 1); a run of no steps writes it empty.
-        const int rc = !var ? -1
+        const int rc = !var                ? -1
                        : pendingRows_ == 0 ? Mat_VarWrite(mat, var.get(), MAT_COMPRESSION_NONE)
                                            : Mat_VarWriteAppend(mat, var.get(), MAT_COMPRESSION_NONE, 1);
         if (rc != 0)
@@ -531,7 +583,8 @@ void MatSignalWriter::flushBlock() {
     pendingRows_ = 0;
 }
 
-void MatSignalWriter::finish() {
+void MatSignalWriter::finish()
+{
     if (pendingRows_ > 0 || writtenRows_ == 0) flushBlock();
     mat_t* mat = static_cast<mat_t*>(mat_);
     mat_ = nullptr;

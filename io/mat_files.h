@@ -89,15 +89,14 @@ SignalTable readMatSignalFile(const std::string& path);
 // Checks the ports of a table read from a MAT file against the block's input
 // widths (one entry per input port); returns whether it has "t". The
 // messages name the variables, not CSV columns.
-bool checkMatSignalPorts(const SignalTable& table, const std::vector<int>& inputWidths,
-                         const std::string& blockName, const std::string& path);
+bool checkMatSignalPorts(const SignalTable& table, const std::vector<int>& inputWidths, const std::string& blockName,
+                         const std::string& path);
 
 // The same, on the columns of a MatSignalReader, for the signals a run asks for: those before extraFrom are the
 // ports of blockName ("u0", ...), those after it are read for a chain's
 // second block ("Jackpos.u1", variable Jackpos_u1). Returns whether it has "t".
 bool checkMatSignals(const std::vector<std::string>& columns, const std::vector<SignalSpec>& signals,
                      std::size_t extraFrom, const std::string& blockName, const std::string& path);
-
 
 // Writes a run's output rows as they come, one variable per signal, as a
 // level 7.3 (HDF5) file: every few thousand rows each variable grows by

@@ -10,7 +10,8 @@ namespace io {
 
 namespace {
 
-std::string shapeText(const platform::Array& a) {
+std::string shapeText(const platform::Array& a)
+{
     std::string s;
     for (std::size_t i = 0; i < a.dims().size(); ++i) s += (i ? "x" : "") + std::to_string(a.dims()[i]);
     return s;
@@ -18,7 +19,8 @@ std::string shapeText(const platform::Array& a) {
 
 }  // namespace
 
-ParameterFile openParameterFile(const std::string& path, std::string_view blockName) {
+ParameterFile openParameterFile(const std::string& path, std::string_view blockName)
+{
     ParameterFile file;
     if (isMatFile(path)) {
         file.values = readMatParameterFile(path, blockName);
@@ -35,11 +37,13 @@ ParameterFile openParameterFile(const std::string& path, std::string_view blockN
     return file;
 }
 
-std::vector<platform::Array> readParameterFile(const std::string& path, std::string_view blockName) {
+std::vector<platform::Array> readParameterFile(const std::string& path, std::string_view blockName)
+{
     return openParameterFile(path, blockName).values;
 }
 
-std::vector<platform::Array> readParameterFile(const std::string& path, BlockKind kind) {
+std::vector<platform::Array> readParameterFile(const std::string& path, BlockKind kind)
+{
     std::vector<platform::Array> values = openParameterFile(path, blockName(kind)).values;
     const auto expected = static_cast<std::size_t>(blockParamCount(kind));
     if (values.size() != expected)
@@ -49,13 +53,15 @@ std::vector<platform::Array> readParameterFile(const std::string& path, BlockKin
     return values;
 }
 
-BlockKind parameterFileBlock(const std::string& path) {
+BlockKind parameterFileBlock(const std::string& path)
+{
     const std::string name = isMatFile(path) ? detectMatBlockName(path) : detectBlockName(readJsonFile(path), path);
     return name == blockName(BlockKind::Jackpos) ? BlockKind::Jackpos : BlockKind::Posjack;
 }
 
 std::optional<std::string> parameterSizeProblem(BlockKind kind, std::span<const platform::Array> values,
-                                                std::span<const std::string> keys) {
+                                                std::span<const std::string> keys)
+{
     auto at = [&](BlockParam p) -> const platform::Array* {
         const int i = blockParamIndex(kind, p);
         return i >= 0 && static_cast<std::size_t>(i) < values.size() ? &values[static_cast<std::size_t>(i)] : nullptr;
@@ -81,15 +87,16 @@ std::optional<std::string> parameterSizeProblem(BlockKind kind, std::span<const 
     }
     if (const platform::Array* v = at(BlockParam::linkPivotLocations); v && !v->isEmpty()) {
         const auto& d = v->dims();
-        const bool fits = d[0] == 3 && ((d.size() == 2 && (d[1] == n || d[1] == 3 * n)) ||
-                                        (d.size() == 3 && d[1] == n && d[2] == 3));
+        const bool fits =
+            d[0] == 3 && ((d.size() == 2 && (d[1] == n || d[1] == 3 * n)) || (d.size() == 3 && d[1] == n && d[2] == 3));
         if (!fits) return say(BlockParam::linkPivotLocations, "empty, " + matrix(3, n) + " or " + matrix(3, n) + "x3");
     }
     if (accel && a > 0 && (accel->rows() != 3 || accel->dims().size() != 2))
         return say(BlockParam::accelLocations, "3 rows, one column per accelerometer");
     if (const platform::Array* v = at(BlockParam::accelOrientations);
         v && a > 0 && (v->dims().size() != 2 || v->rows() != 3 || v->cols() != a))
-        return say(BlockParam::accelOrientations, matrix(3, a) + " (3 rows, one column per accelerometer, as accelLocations)");
+        return say(BlockParam::accelOrientations,
+                   matrix(3, a) + " (3 rows, one column per accelerometer, as accelLocations)");
     if (const platform::Array* v = at(BlockParam::coordinateSystem); v && !v->isEmpty() && v->numel() != 6)
         return say(BlockParam::coordinateSystem, "6 values (x, y, z offset and three rotations)");
     for (BlockParam p : {BlockParam::maxActuatorDispl, BlockParam::maxActuatorForce}) {

@@ -16,11 +16,11 @@ namespace {
 
 class CsvSource final : public RowSource {
 public:
-    CsvSource(const std::string& path, const std::vector<SignalSpec>& signals, std::size_t extraFrom)
-        : reader_(path) {
+    CsvSource(const std::string& path, const std::vector<SignalSpec>& signals, std::size_t extraFrom) : reader_(path)
+    {
         // extraFrom counts signals; the check counts columns.
-        std::vector<SignalSpec> first(signals.begin(), signals.begin() + static_cast<std::ptrdiff_t>(
-                                                                             std::min(extraFrom, signals.size())));
+        std::vector<SignalSpec> first(
+            signals.begin(), signals.begin() + static_cast<std::ptrdiff_t>(std::min(extraFrom, signals.size())));
         hasTime_ = checkSignalColumns(reader_.columns(), csvColumns(signals), path, csvColumns(first).size());
         width_ = reader_.columns().size();
     }
@@ -40,19 +40,21 @@ class MatSource final : public RowSource {
 public:
     MatSource(const std::string& path, const std::vector<SignalSpec>& signals, std::size_t extraFrom,
               const std::string& blockName)
-        : reader_(path) {
+        : reader_(path)
+    {
         hasTime_ = checkMatSignals(reader_.columns(), signals, extraFrom, blockName, path);
         std::vector<std::string> wanted = csvColumns(signals);
         if (hasTime_) wanted.insert(wanted.begin(), "t");
         const auto& columns = reader_.columns();
         for (const std::string& name : wanted)
-            columns_.push_back(reader_.column(static_cast<std::size_t>(
-                std::find(columns.begin(), columns.end(), name) - columns.begin())));
+            columns_.push_back(reader_.column(
+                static_cast<std::size_t>(std::find(columns.begin(), columns.end(), name) - columns.begin())));
     }
     bool hasTime() const override { return hasTime_; }
     std::size_t width() const override { return columns_.size(); }
     std::optional<std::size_t> rows() const override { return reader_.rows(); }
-    bool next(double* row) override {
+    bool next(double* row) override
+    {
         if (next_ >= reader_.rows()) return false;
         for (std::size_t c = 0; c < columns_.size(); ++c) row[c] = columns_[c][next_];
         ++next_;
@@ -69,7 +71,9 @@ private:
 class CsvSink final : public RowSink {
 public:
     CsvSink(const std::optional<std::string>& path, const std::vector<SignalSpec>& signals)
-        : writer_(path, csvColumns(signals)) {}
+        : writer_(path, csvColumns(signals))
+    {
+    }
     void write(const double* row) override { writer_.writeRow(row); }
     void finish() override { writer_.finish(); }
 
@@ -95,17 +99,25 @@ private:
 class BackgroundSink final : public RowSink {
 public:
     BackgroundSink(std::unique_ptr<RowSink> inner, std::size_t width, std::size_t batchRows = 2048)
-        : inner_(std::move(inner)), width_(width), batchRows_(batchRows),
-          filling_(width * batchRows), writing_(width * batchRows), thread_([this] { run(); }) {}
+        : inner_(std::move(inner)),
+          width_(width),
+          batchRows_(batchRows),
+          filling_(width * batchRows),
+          writing_(width * batchRows),
+          thread_([this] { run(); })
+    {
+    }
 
     ~BackgroundSink() override { stop(); }
 
-    void write(const double* row) override {
+    void write(const double* row) override
+    {
         std::copy_n(row, width_, filling_.data() + filled_ * width_);
         if (++filled_ == batchRows_) handOver();
     }
 
-    void finish() override {
+    void finish() override
+    {
         handOver();
         {
             std::unique_lock lock(mutex_);
@@ -117,7 +129,8 @@ public:
     }
 
 private:
-    void handOver() {
+    void handOver()
+    {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return pending_ == 0; });
         if (error_) std::rethrow_exception(error_);
@@ -128,7 +141,8 @@ private:
         changed_.notify_all();
     }
 
-    void run() {
+    void run()
+    {
         std::unique_lock lock(mutex_);
         for (;;) {
             changed_.wait(lock, [this] { return pending_ > 0 || stopping_; });
@@ -146,7 +160,8 @@ private:
         }
     }
 
-    void stop() {
+    void stop()
+    {
         {
             std::lock_guard lock(mutex_);
             stopping_ = true;
@@ -169,7 +184,8 @@ private:
     std::thread thread_;  // last: started once everything it uses is there
 };
 
-std::size_t rowWidth(const std::vector<SignalSpec>& signals) {
+std::size_t rowWidth(const std::vector<SignalSpec>& signals)
+{
     std::size_t width = 0;
     for (const SignalSpec& s : signals) width += s.width;
     return width;
@@ -178,15 +194,19 @@ std::size_t rowWidth(const std::vector<SignalSpec>& signals) {
 }  // namespace
 
 std::unique_ptr<RowSource> openRowSource(const std::string& path, const std::vector<SignalSpec>& signals,
-                                         const std::string& blockName, std::size_t extraFrom) {
+                                         const std::string& blockName, std::size_t extraFrom)
+{
     if (!isMatFile(path)) return std::make_unique<CsvSource>(path, signals, extraFrom);
     return std::make_unique<MatSource>(path, signals, extraFrom, blockName);
 }
 
-std::unique_ptr<RowSink> openRowSink(const std::optional<std::string>& path, const std::vector<SignalSpec>& signals) {
+std::unique_ptr<RowSink> openRowSink(const std::optional<std::string>& path, const std::vector<SignalSpec>& signals)
+{
     std::unique_ptr<RowSink> sink;
-    if (path && isMatFile(*path)) sink = std::make_unique<MatSink>(*path, signals);
-    else sink = std::make_unique<CsvSink>(path, signals);
+    if (path && isMatFile(*path))
+        sink = std::make_unique<MatSink>(*path, signals);
+    else
+        sink = std::make_unique<CsvSink>(path, signals);
     return std::make_unique<BackgroundSink>(std::move(sink), rowWidth(signals));
 }
 

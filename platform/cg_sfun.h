@@ -18,14 +18,17 @@
 #ifdef __cplusplus
 extern "C"
 #endif
-void S_FUNCTION_NAME(SimStruct* S);
+    void
+    S_FUNCTION_NAME(SimStruct* S);
 
 #ifdef __cplusplus
 extern "C"
 #endif
-void S_FUNCTION_NAME(SimStruct* S) {
-  if (S == NULL) return;
-  sfcnRegisterCallbacks(S);
+    void
+    S_FUNCTION_NAME(SimStruct* S)
+{
+    if (S == NULL) return;
+    sfcnRegisterCallbacks(S);
 }
 
 #endif /* CG_SFUN_H */

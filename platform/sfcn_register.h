@@ -20,34 +20,35 @@
 /* Writes the callback table and the S-function name into S and nothing
    else. A name given as a string literal arrives here with its quotes
    (stringified twice), which are dropped. */
-static inline void sfcnRegisterCallbacks(SimStruct* S) {
-  static const char raw[] = SFCN_REGISTER_STRINGIFY(S_FUNCTION_NAME);
-  size_t begin = 0;
-  size_t end = sizeof raw - 1;
-  size_t k;
-  if (end >= 2 && raw[0] == '"' && raw[end - 1] == '"') {
-    begin = 1;
-    end -= 1;
-  }
-  if (end - begin > SFCN_NAME_CAPACITY - 1) end = begin + (SFCN_NAME_CAPACITY - 1);
-  for (k = begin; k < end; ++k) S->sfcnName[k - begin] = raw[k];
-  S->sfcnName[end - begin] = '\0';
+static inline void sfcnRegisterCallbacks(SimStruct* S)
+{
+    static const char raw[] = SFCN_REGISTER_STRINGIFY(S_FUNCTION_NAME);
+    size_t begin = 0;
+    size_t end = sizeof raw - 1;
+    size_t k;
+    if (end >= 2 && raw[0] == '"' && raw[end - 1] == '"') {
+        begin = 1;
+        end -= 1;
+    }
+    if (end - begin > SFCN_NAME_CAPACITY - 1) end = begin + (SFCN_NAME_CAPACITY - 1);
+    for (k = begin; k < end; ++k) S->sfcnName[k - begin] = raw[k];
+    S->sfcnName[end - begin] = '\0';
 
-  S->methods.mdlInitializeSizes = mdlInitializeSizes;
-  S->methods.mdlInitializeSampleTimes = mdlInitializeSampleTimes;
+    S->methods.mdlInitializeSizes = mdlInitializeSizes;
+    S->methods.mdlInitializeSampleTimes = mdlInitializeSampleTimes;
 #if defined(MDL_CHECK_PARAMETERS) && defined(MATLAB_MEX_FILE)
-  S->methods.mdlCheckParameters = mdlCheckParameters;
+    S->methods.mdlCheckParameters = mdlCheckParameters;
 #else
-  S->methods.mdlCheckParameters = NULL;
+    S->methods.mdlCheckParameters = NULL;
 #endif
 #if defined(MDL_START)
-  S->methods.mdlStart = mdlStart;
+    S->methods.mdlStart = mdlStart;
 #else
-  S->methods.mdlStart = NULL;
+    S->methods.mdlStart = NULL;
 #endif
-  S->methods.mdlOutputs = mdlOutputs;
-  S->methods.mdlTerminate = mdlTerminate;
-  S->registeredVersion = SFCN_INTERFACE_VERSION;
+    S->methods.mdlOutputs = mdlOutputs;
+    S->methods.mdlTerminate = mdlTerminate;
+    S->registeredVersion = SFCN_INTERFACE_VERSION;
 }
 
 #endif /* SFCN_REGISTER_H */

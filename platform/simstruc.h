@@ -99,65 +99,65 @@ typedef struct SimStruct SimStruct;
 // The callbacks a block hands over at registration; any of them may be NULL
 // except mdlInitializeSizes.
 typedef struct SFcnMethods {
-  void (*mdlInitializeSizes)(SimStruct* S);
-  void (*mdlInitializeSampleTimes)(SimStruct* S);
-  void (*mdlCheckParameters)(SimStruct* S);
-  void (*mdlStart)(SimStruct* S);
-  void (*mdlOutputs)(SimStruct* S, int_T tid);
-  void (*mdlTerminate)(SimStruct* S);
+    void (*mdlInitializeSizes)(SimStruct* S);
+    void (*mdlInitializeSampleTimes)(SimStruct* S);
+    void (*mdlCheckParameters)(SimStruct* S);
+    void (*mdlStart)(SimStruct* S);
+    void (*mdlOutputs)(SimStruct* S, int_T tid);
+    void (*mdlTerminate)(SimStruct* S);
 } SFcnMethods;
 
 typedef struct SFcnInputPort {
-  int_T width;
-  int_T directFeedThrough;
-  InputRealPtrsType signalPtrs;  // width entries, host-owned
+    int_T width;
+    int_T directFeedThrough;
+    InputRealPtrsType signalPtrs;  // width entries, host-owned
 } SFcnInputPort;
 
 typedef struct SFcnOutputPort {
-  int_T width;  // rows * cols
-  int_T rows;
-  int_T cols;   // 1 unless declared as a matrix
-  int_T matrix; // 1 when declared as rows x cols, even with one column
-  real_T* signal;  // width contiguous values, column-major, host-owned
+    int_T width;  // rows * cols
+    int_T rows;
+    int_T cols;      // 1 unless declared as a matrix
+    int_T matrix;    // 1 when declared as rows x cols, even with one column
+    real_T* signal;  // width contiguous values, column-major, host-owned
 } SFcnOutputPort;
 
 struct SimStruct {
-  // Set by the host before registration; checked by the plug-in's entry.
-  uint32_t magic;
-  uint32_t version;
+    // Set by the host before registration; checked by the plug-in's entry.
+    uint32_t magic;
+    uint32_t version;
 
-  // Filled by registration.
-  uint32_t registeredVersion;  // SFCN_INTERFACE_VERSION of the plug-in, 0 before
-  char_T sfcnName[SFCN_NAME_CAPACITY];
-  SFcnMethods methods;
+    // Filled by registration.
+    uint32_t registeredVersion;  // SFCN_INTERFACE_VERSION of the plug-in, 0 before
+    char_T sfcnName[SFCN_NAME_CAPACITY];
+    SFcnMethods methods;
 
-  // Parameters: the count the block expects (-1: any) and what the host gives.
-  int_T numSFcnParams;
-  int_T sfcnParamsCount;
-  const mxArray* sfcnParams[SFCN_MAX_PARAMS];
-  int_T sfcnParamTunable[SFCN_MAX_PARAMS];
+    // Parameters: the count the block expects (-1: any) and what the host gives.
+    int_T numSFcnParams;
+    int_T sfcnParamsCount;
+    const mxArray* sfcnParams[SFCN_MAX_PARAMS];
+    int_T sfcnParamTunable[SFCN_MAX_PARAMS];
 
-  void* userData;
-  const char_T* errorStatus;  // NULL while there is no error
+    void* userData;
+    const char_T* errorStatus;  // NULL while there is no error
 
-  int_T numInputPorts;
-  int_T numOutputPorts;
-  SFcnInputPort inputPorts[SFCN_MAX_PORTS];
-  SFcnOutputPort outputPorts[SFCN_MAX_PORTS];
+    int_T numInputPorts;
+    int_T numOutputPorts;
+    SFcnInputPort inputPorts[SFCN_MAX_PORTS];
+    SFcnOutputPort outputPorts[SFCN_MAX_PORTS];
 
-  int_T numSampleTimes;
-  time_T sampleTimes[SFCN_MAX_SAMPLE_TIMES];
-  time_T offsetTimes[SFCN_MAX_SAMPLE_TIMES];
-  uint_T options;
+    int_T numSampleTimes;
+    time_T sampleTimes[SFCN_MAX_SAMPLE_TIMES];
+    time_T offsetTimes[SFCN_MAX_SAMPLE_TIMES];
+    uint_T options;
 
-  // Declarations only: this host keeps no states or work vectors for a block.
-  int_T numContStates;
-  int_T numDiscStates;
-  int_T numRWork;
-  int_T numIWork;
-  int_T numPWork;
-  int_T numModes;
-  int_T numNonsampledZCs;
+    // Declarations only: this host keeps no states or work vectors for a block.
+    int_T numContStates;
+    int_T numDiscStates;
+    int_T numRWork;
+    int_T numIWork;
+    int_T numPWork;
+    int_T numModes;
+    int_T numNonsampledZCs;
 };
 
 // ---- error status and user data ----------------------------------------
@@ -178,13 +178,15 @@ static inline int_T ssGetNumSFcnParams(const SimStruct* S) { return S->numSFcnPa
 static inline int_T ssGetSFcnParamsCount(const SimStruct* S) { return S->sfcnParamsCount; }
 
 // Parameter i (0-based) of those given, or NULL outside 0 .. count-1.
-static inline const mxArray* ssGetSFcnParam(const SimStruct* S, int_T i) {
-  if (i < 0 || i >= S->sfcnParamsCount || i >= SFCN_MAX_PARAMS) return NULL;
-  return S->sfcnParams[i];
+static inline const mxArray* ssGetSFcnParam(const SimStruct* S, int_T i)
+{
+    if (i < 0 || i >= S->sfcnParamsCount || i >= SFCN_MAX_PARAMS) return NULL;
+    return S->sfcnParams[i];
 }
 
-static inline void ssSetSFcnParamTunable(SimStruct* S, int_T i, int_T tunable) {
-  if (i >= 0 && i < SFCN_MAX_PARAMS) S->sfcnParamTunable[i] = tunable;
+static inline void ssSetSFcnParamTunable(SimStruct* S, int_T i, int_T tunable)
+{
+    if (i >= 0 && i < SFCN_MAX_PARAMS) S->sfcnParamTunable[i] = tunable;
 }
 
 // ---- declarations only -------------------------------------------------
@@ -204,87 +206,100 @@ static inline uint_T ssGetOptions(const SimStruct* S) { return S->options; }
 // Declaring a port count (re)sets those ports to width 0, no feedthrough.
 // Returns 1 when accepted, 0 when the count is outside 0 .. SFCN_MAX_PORTS
 // (the block then returns from mdlInitializeSizes).
-static inline int_T ssSetNumInputPorts(SimStruct* S, int_T n) {
-  int_T k;
-  if (n < 0 || n > SFCN_MAX_PORTS) return 0;
-  S->numInputPorts = n;
-  for (k = 0; k < SFCN_MAX_PORTS; ++k) {
-    S->inputPorts[k].width = 0;
-    S->inputPorts[k].directFeedThrough = 0;
-  }
-  return 1;
+static inline int_T ssSetNumInputPorts(SimStruct* S, int_T n)
+{
+    int_T k;
+    if (n < 0 || n > SFCN_MAX_PORTS) return 0;
+    S->numInputPorts = n;
+    for (k = 0; k < SFCN_MAX_PORTS; ++k) {
+        S->inputPorts[k].width = 0;
+        S->inputPorts[k].directFeedThrough = 0;
+    }
+    return 1;
 }
 
-static inline int_T ssSetNumOutputPorts(SimStruct* S, int_T n) {
-  int_T k;
-  if (n < 0 || n > SFCN_MAX_PORTS) return 0;
-  S->numOutputPorts = n;
-  for (k = 0; k < SFCN_MAX_PORTS; ++k) {
-    S->outputPorts[k].width = 0;
-    S->outputPorts[k].rows = 0;
-    S->outputPorts[k].cols = 1;
-    S->outputPorts[k].matrix = 0;
-  }
-  return 1;
+static inline int_T ssSetNumOutputPorts(SimStruct* S, int_T n)
+{
+    int_T k;
+    if (n < 0 || n > SFCN_MAX_PORTS) return 0;
+    S->numOutputPorts = n;
+    for (k = 0; k < SFCN_MAX_PORTS; ++k) {
+        S->outputPorts[k].width = 0;
+        S->outputPorts[k].rows = 0;
+        S->outputPorts[k].cols = 1;
+        S->outputPorts[k].matrix = 0;
+    }
+    return 1;
 }
 
 static inline int_T ssGetNumInputPorts(const SimStruct* S) { return S->numInputPorts; }
 static inline int_T ssGetNumOutputPorts(const SimStruct* S) { return S->numOutputPorts; }
 
 // A port index is used only when declared and inside the fixed tables.
-static inline bool sfcnInputPortOk(const SimStruct* S, int_T port) {
-  return port >= 0 && port < S->numInputPorts && port < SFCN_MAX_PORTS;
+static inline bool sfcnInputPortOk(const SimStruct* S, int_T port)
+{
+    return port >= 0 && port < S->numInputPorts && port < SFCN_MAX_PORTS;
 }
-static inline bool sfcnOutputPortOk(const SimStruct* S, int_T port) {
-  return port >= 0 && port < S->numOutputPorts && port < SFCN_MAX_PORTS;
-}
-
-static inline void ssSetInputPortWidth(SimStruct* S, int_T port, int_T width) {
-  if (sfcnInputPortOk(S, port)) S->inputPorts[port].width = width;
+static inline bool sfcnOutputPortOk(const SimStruct* S, int_T port)
+{
+    return port >= 0 && port < S->numOutputPorts && port < SFCN_MAX_PORTS;
 }
 
-static inline void ssSetInputPortDirectFeedThrough(SimStruct* S, int_T port, int_T flag) {
-  if (sfcnInputPortOk(S, port)) S->inputPorts[port].directFeedThrough = flag;
+static inline void ssSetInputPortWidth(SimStruct* S, int_T port, int_T width)
+{
+    if (sfcnInputPortOk(S, port)) S->inputPorts[port].width = width;
 }
 
-static inline int_T ssGetInputPortDirectFeedThrough(const SimStruct* S, int_T port) {
-  return (sfcnInputPortOk(S, port)) ? S->inputPorts[port].directFeedThrough : 0;
+static inline void ssSetInputPortDirectFeedThrough(SimStruct* S, int_T port, int_T flag)
+{
+    if (sfcnInputPortOk(S, port)) S->inputPorts[port].directFeedThrough = flag;
+}
+
+static inline int_T ssGetInputPortDirectFeedThrough(const SimStruct* S, int_T port)
+{
+    return (sfcnInputPortOk(S, port)) ? S->inputPorts[port].directFeedThrough : 0;
 }
 
 // A vector output: width x 1.
-static inline void ssSetOutputPortWidth(SimStruct* S, int_T port, int_T width) {
-  if (sfcnOutputPortOk(S, port)) {
-    S->outputPorts[port].width = width;
-    S->outputPorts[port].rows = width;
-    S->outputPorts[port].cols = 1;
-    S->outputPorts[port].matrix = 0;
-  }
+static inline void ssSetOutputPortWidth(SimStruct* S, int_T port, int_T width)
+{
+    if (sfcnOutputPortOk(S, port)) {
+        S->outputPorts[port].width = width;
+        S->outputPorts[port].rows = width;
+        S->outputPorts[port].cols = 1;
+        S->outputPorts[port].matrix = 0;
+    }
 }
 
 // A rows x cols output; its rows*cols values are column-major.
-static inline void ssSetOutputPortMatrixDimensions(SimStruct* S, int_T port, int_T rows, int_T cols) {
-  if (sfcnOutputPortOk(S, port)) {
-    S->outputPorts[port].rows = rows;
-    S->outputPorts[port].cols = cols;
-    S->outputPorts[port].width = rows * cols;
-    S->outputPorts[port].matrix = 1;
-  }
+static inline void ssSetOutputPortMatrixDimensions(SimStruct* S, int_T port, int_T rows, int_T cols)
+{
+    if (sfcnOutputPortOk(S, port)) {
+        S->outputPorts[port].rows = rows;
+        S->outputPorts[port].cols = cols;
+        S->outputPorts[port].width = rows * cols;
+        S->outputPorts[port].matrix = 1;
+    }
 }
 
-static inline int_T ssGetInputPortWidth(const SimStruct* S, int_T port) {
-  return (sfcnInputPortOk(S, port)) ? S->inputPorts[port].width : 0;
+static inline int_T ssGetInputPortWidth(const SimStruct* S, int_T port)
+{
+    return (sfcnInputPortOk(S, port)) ? S->inputPorts[port].width : 0;
 }
 
-static inline InputRealPtrsType ssGetInputPortRealSignalPtrs(const SimStruct* S, int_T port) {
-  return (sfcnInputPortOk(S, port)) ? S->inputPorts[port].signalPtrs : NULL;
+static inline InputRealPtrsType ssGetInputPortRealSignalPtrs(const SimStruct* S, int_T port)
+{
+    return (sfcnInputPortOk(S, port)) ? S->inputPorts[port].signalPtrs : NULL;
 }
 
-static inline int_T ssGetOutputPortWidth(const SimStruct* S, int_T port) {
-  return (sfcnOutputPortOk(S, port)) ? S->outputPorts[port].width : 0;
+static inline int_T ssGetOutputPortWidth(const SimStruct* S, int_T port)
+{
+    return (sfcnOutputPortOk(S, port)) ? S->outputPorts[port].width : 0;
 }
 
-static inline real_T* ssGetOutputPortRealSignal(const SimStruct* S, int_T port) {
-  return (sfcnOutputPortOk(S, port)) ? S->outputPorts[port].signal : NULL;
+static inline real_T* ssGetOutputPortRealSignal(const SimStruct* S, int_T port)
+{
+    return (sfcnOutputPortOk(S, port)) ? S->outputPorts[port].signal : NULL;
 }
 
 // ---- sample times ------------------------------------------------------
@@ -292,17 +307,21 @@ static inline real_T* ssGetOutputPortRealSignal(const SimStruct* S, int_T port) 
 static inline void ssSetNumSampleTimes(SimStruct* S, int_T n) { S->numSampleTimes = n; }
 static inline int_T ssGetNumSampleTimes(const SimStruct* S) { return S->numSampleTimes; }
 
-static inline void ssSetSampleTime(SimStruct* S, int_T i, time_T t) {
-  if (i >= 0 && i < SFCN_MAX_SAMPLE_TIMES) S->sampleTimes[i] = t;
+static inline void ssSetSampleTime(SimStruct* S, int_T i, time_T t)
+{
+    if (i >= 0 && i < SFCN_MAX_SAMPLE_TIMES) S->sampleTimes[i] = t;
 }
-static inline void ssSetOffsetTime(SimStruct* S, int_T i, time_T t) {
-  if (i >= 0 && i < SFCN_MAX_SAMPLE_TIMES) S->offsetTimes[i] = t;
+static inline void ssSetOffsetTime(SimStruct* S, int_T i, time_T t)
+{
+    if (i >= 0 && i < SFCN_MAX_SAMPLE_TIMES) S->offsetTimes[i] = t;
 }
-static inline time_T ssGetSampleTime(const SimStruct* S, int_T i) {
-  return (i >= 0 && i < SFCN_MAX_SAMPLE_TIMES) ? S->sampleTimes[i] : 0.0;
+static inline time_T ssGetSampleTime(const SimStruct* S, int_T i)
+{
+    return (i >= 0 && i < SFCN_MAX_SAMPLE_TIMES) ? S->sampleTimes[i] : 0.0;
 }
-static inline time_T ssGetOffsetTime(const SimStruct* S, int_T i) {
-  return (i >= 0 && i < SFCN_MAX_SAMPLE_TIMES) ? S->offsetTimes[i] : 0.0;
+static inline time_T ssGetOffsetTime(const SimStruct* S, int_T i)
+{
+    return (i >= 0 && i < SFCN_MAX_SAMPLE_TIMES) ? S->offsetTimes[i] : 0.0;
 }
 
 #endif /* SIMSTRUC_H */

@@ -20,13 +20,14 @@
 #ifdef __cplusplus
 extern "C"
 #endif
-__attribute__((visibility("default"))) void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
-                                                        const mxArray* prhs[]) {
-  SimStruct* S;
-  (void)plhs;
-  if (nlhs != SFCN_REGISTER_NLHS || nrhs != 1 || prhs == NULL || prhs[0] == NULL) return;
-  /* The runner passes its SimStruct in the array slot; it is never read as an mxArray. */
-  S = (SimStruct*)(void*)(prhs[0]);
-  if (S->magic != SFCN_SIMSTRUCT_MAGIC || S->version != SFCN_INTERFACE_VERSION) return;
-  sfcnRegisterCallbacks(S);
+    __attribute__((visibility("default"))) void
+    mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
+{
+    SimStruct* S;
+    (void)plhs;
+    if (nlhs != SFCN_REGISTER_NLHS || nrhs != 1 || prhs == NULL || prhs[0] == NULL) return;
+    /* The runner passes its SimStruct in the array slot; it is never read as an mxArray. */
+    S = (SimStruct*)(void*)(prhs[0]);
+    if (S->magic != SFCN_SIMSTRUCT_MAGIC || S->version != SFCN_INTERFACE_VERSION) return;
+    sfcnRegisterCallbacks(S);
 }

@@ -22,10 +22,7 @@ using InArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
 
 const char* const kKindNames[KIN_NUM_LIMIT_KINDS] = {"displacement", "velocity", "acceleration", "force"};
 
-std::span<const double> spanOf(const InArray& array)
-{
-    return {array.data(), static_cast<std::size_t>(array.size())};
-}
+std::span<const double> spanOf(const InArray& array) { return {array.data(), static_cast<std::size_t>(array.size())}; }
 
 // The shape every input of one call shares: one sample (1-D) or a batch of
 // `rows` samples (2-D).
@@ -84,8 +81,10 @@ tablekin::ParameterArray parameterArray(const std::string& name, const py::handl
     if (!array) throw py::value_error(name + ": expected a real array");
     tablekin::ParameterArray out;
     const py::ssize_t ndim = array.ndim();
-    if (ndim == 0) out.dims = {1, 1};
-    else if (ndim == 1) out.dims = {1, static_cast<std::size_t>(array.shape(0))};
+    if (ndim == 0)
+        out.dims = {1, 1};
+    else if (ndim == 1)
+        out.dims = {1, static_cast<std::size_t>(array.shape(0))};
     else
         for (py::ssize_t k = 0; k < ndim; ++k) out.dims.push_back(static_cast<std::size_t>(array.shape(k)));
     out.data.assign(array.data(), array.data() + array.size());
@@ -100,9 +99,12 @@ tablekin::Table fromParameters(const py::kwargs& kwargs)
         const std::string name = py::cast<std::string>(item.first);
         if (name == "block") {
             const std::string value = py::cast<std::string>(item.second);
-            if (value == "Jackpos") block = tablekin::Block::Jackpos;
-            else if (value == "Posjack") block = tablekin::Block::Posjack;
-            else throw py::value_error("block: 'Jackpos' or 'Posjack' expected, got '" + value + "'");
+            if (value == "Jackpos")
+                block = tablekin::Block::Jackpos;
+            else if (value == "Posjack")
+                block = tablekin::Block::Posjack;
+            else
+                throw py::value_error("block: 'Jackpos' or 'Posjack' expected, got '" + value + "'");
             continue;
         }
         parameters[name] = parameterArray(name, item.second);
@@ -159,8 +161,8 @@ py::array_t<double> jacobian(const tablekin::Table& t, const py::handle& poses)
     InArray in = sampleArray(poses, dofsOf(t), "poses", shape);
     const auto n = static_cast<py::ssize_t>(t.numActuators());
     const auto d = static_cast<py::ssize_t>(t.numDofs());
-    py::array_t<double> out = shape->batch ? py::array_t<double>({static_cast<py::ssize_t>(shape->rows), n, d})
-                                           : py::array_t<double>({n, d});
+    py::array_t<double> out =
+        shape->batch ? py::array_t<double>({static_cast<py::ssize_t>(shape->rows), n, d}) : py::array_t<double>({n, d});
     auto outSpan = spanOf(out);
     py::gil_scoped_release release;
     t.jacobian(spanOf(in), outSpan);
@@ -248,7 +250,8 @@ DOFs in the order of `dofs` (translations first); actuator vectors have
 `num_actuators` entries, accelerometer vectors `num_accelerometers`. Every
 method takes one sample (1-D arrays) or N samples (2-D arrays, one per row).)")
         .def_static(
-            "load", [](const std::string& path) {
+            "load",
+            [](const std::string& path) {
                 py::gil_scoped_release release;
                 return Table::load(path);
             },
@@ -262,16 +265,16 @@ method takes one sample (1-D arrays) or N samples (2-D arrays, one per row).)")
         .def_property_readonly("num_accelerometers", &Table::numAccelerometers)
         .def_property_readonly("num_velocity_sensors", &Table::numVelocitySensors)
         .def_property_readonly("num_force_sensors", &Table::numForceSensors)
-        .def_property_readonly("dofs", [](const Table& t) { return py::tuple(py::cast(t.dofCodes())); },
-                               "DOF codes in DOF order: 0..5 = x, y, z, roll, pitch, yaw.")
         .def_property_readonly(
-            "dof_names",
-            [](const Table& t) {
-                static const char* const names[] = {"x", "y", "z", "roll", "pitch", "yaw"};
-                py::list out;
-                for (int code : t.dofCodes()) out.append(names[code]);
-                return py::tuple(out);
-            })
+            "dofs", [](const Table& t) { return py::tuple(py::cast(t.dofCodes())); },
+            "DOF codes in DOF order: 0..5 = x, y, z, roll, pitch, yaw.")
+        .def_property_readonly("dof_names",
+                               [](const Table& t) {
+                                   static const char* const names[] = {"x", "y", "z", "roll", "pitch", "yaw"};
+                                   py::list out;
+                                   for (int code : t.dofCodes()) out.append(names[code]);
+                                   return py::tuple(out);
+                               })
         .def_property_readonly(
             "units",
             [](const Table& t) {
@@ -288,8 +291,7 @@ method takes one sample (1-D arrays) or N samples (2-D arrays, one per row).)")
         .def_property_readonly("euler_rates", &Table::eulerRates)
         .def("displacements", &displacements, py::arg("poses"),
              "Actuator displacements of poses: (N, d) -> (N, n), as Posjack's output 0.")
-        .def("pose", &pose, py::arg("displacements"), py::arg("start") = py::none(),
-             py::arg("iterations") = py::none(),
+        .def("pose", &pose, py::arg("displacements"), py::arg("start") = py::none(), py::arg("iterations") = py::none(),
              "Poses of actuator displacements: (N, n) -> (N, d), each row solved from the previous result "
              "(the first from start, default the zero pose), as Jackpos's output 0.")
         .def("jacobian", &jacobian, py::arg("poses"), "Jacobians at poses: (d,) -> (n, d), (N, d) -> (N, n, d).")
@@ -303,8 +305,7 @@ method takes one sample (1-D arrays) or N samples (2-D arrays, one per row).)")
         .def(
             "dof_velocities",
             [](const Table& t, const py::handle& poses, const py::handle& v) {
-                return twoInputMap<&Table::dofVelocities>(t, poses, v, actuatorsOf(t), "sensor_velocities",
-                                                          dofsOf(t));
+                return twoInputMap<&Table::dofVelocities>(t, poses, v, actuatorsOf(t), "sensor_velocities", dofsOf(t));
             },
             py::arg("poses"), py::arg("sensor_velocities"),
             "Velocity-sensor signals -> DOF velocities (Jackpos output 1).")

@@ -201,10 +201,7 @@ int Table::numForceSensors() const noexcept { return prepared_->numForceSensors;
 bool Table::updatesMatrices() const noexcept { return prepared_->jacobianUpdateMode != 0; }
 bool Table::eulerRates() const noexcept { return prepared_->rateType == KIN_RATES_EULER; }
 
-std::vector<int> Table::dofCodes() const
-{
-    return {prepared_->dofCodes, prepared_->dofCodes + prepared_->numDofs};
-}
+std::vector<int> Table::dofCodes() const { return {prepared_->dofCodes, prepared_->dofCodes + prepared_->numDofs}; }
 
 UnitFactors Table::units() const noexcept
 {
@@ -223,8 +220,8 @@ std::size_t Table::rowsOf(std::span<const double> values, std::size_t width, con
         return 0;
     }
     if (values.size() % width != 0)
-        throw ShapeError(std::string(name) + ": " + std::to_string(values.size()) +
-                         " values are not whole rows of " + std::to_string(width));
+        throw ShapeError(std::string(name) + ": " + std::to_string(values.size()) + " values are not whole rows of " +
+                         std::to_string(width));
     return values.size() / width;
 }
 
@@ -448,8 +445,7 @@ void Table::actuatorForces(std::span<const double> poses, std::span<const double
     }
 }
 
-void Table::dofForces(std::span<const double> poses, std::span<const double> sensorForces,
-                      std::span<double> out) const
+void Table::dofForces(std::span<const double> poses, std::span<const double> sensorForces, std::span<double> out) const
 {
     requireSensors(numForceSensors(), "force sensors (numForceSensors is 0)");
     const std::size_t n = static_cast<std::size_t>(numActuators());

@@ -97,9 +97,9 @@ struct ParameterArray {
     std::vector<double> data;
 
     static ParameterArray scalar(double value);
-    static ParameterArray row(std::vector<double> values);                     // 1 x n
+    static ParameterArray row(std::vector<double> values);  // 1 x n
     static ParameterArray matrix(std::size_t rows, std::size_t cols,
-                                 std::vector<double> columnMajor);             // rows x cols
+                                 std::vector<double> columnMajor);  // rows x cols
 };
 
 // Dialog parameters by name (names from parameterNames). A name the block
@@ -159,8 +159,8 @@ public:
     // Newton steps per forward solve: the Jackpos file's forwardIterations,
     // 3 for a table from Posjack parameters.
     int forwardIterations() const noexcept { return forwardIterations_; }
-    bool updatesMatrices() const noexcept;    // jacobianUpdateMode != 0
-    bool eulerRates() const noexcept;         // rateType == 1
+    bool updatesMatrices() const noexcept;  // jacobianUpdateMode != 0
+    bool eulerRates() const noexcept;       // rateType == 1
 
     // The prepared model, for the low-level kin* functions (read-only; copy
     // it to work on it).
@@ -175,8 +175,8 @@ public:
     // means the zero pose). A sample the tracking rejects (not finite, more
     // than a stroke outside the limits, or a diverging solve) repeats the last
     // good pose. Jackpos's output 0.
-    void pose(std::span<const double> displacements, std::span<double> out,
-              std::span<const double> start = {}, int iterations = -1) const;
+    void pose(std::span<const double> displacements, std::span<double> out, std::span<const double> start = {},
+              int iterations = -1) const;
 
     // poses: rows x d -> out: rows x (n * d), each Jacobian row-major.
     void jacobian(std::span<const double> poses, std::span<double> out) const;
@@ -204,8 +204,7 @@ public:
                         std::span<const double> previous = {}) const;
     // poses: rows x d, sensorForces: rows x n -> out: rows x d. Jackpos's
     // output 3 at that pose.
-    void dofForces(std::span<const double> poses, std::span<const double> sensorForces,
-                   std::span<double> out) const;
+    void dofForces(std::span<const double> poses, std::span<const double> sensorForces, std::span<double> out) const;
 
     DofRanges dofRanges() const;
 
@@ -213,7 +212,7 @@ public:
     std::vector<double> displacementsAt(std::span<const double> pose) const;
     std::vector<double> poseFrom(std::span<const double> displacements, std::span<const double> start = {},
                                  int iterations = -1) const;
-    std::vector<double> jacobianAt(std::span<const double> pose) const;   // n x d, row-major
+    std::vector<double> jacobianAt(std::span<const double> pose) const;  // n x d, row-major
 
 private:
     Table(Block block, std::unique_ptr<KinModel> prepared, int forwardIterations);

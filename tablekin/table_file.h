@@ -11,7 +11,7 @@ namespace tablekin {
 
 struct ParameterFile {
     Block block;
-    std::vector<ParameterArray> parameters;   // dialog order
+    std::vector<ParameterArray> parameters;  // dialog order
 };
 
 // JSON (named or array form) or MAT (by a .mat name), the block told by the

@@ -11,11 +11,11 @@ namespace {
 // parameter the block does not have reads as an empty array.
 struct ParamArray {
     const double* data = nullptr;
-    size_t count = 0;   // number of elements
-    size_t rows = 0;    // first dimension
-    size_t cols = 0;    // every dimension after the first, as one (the platform's column count)
-    size_t dim1 = 0;    // second dimension alone
-    size_t pages = 1;   // product of the dimensions after the second
+    size_t count = 0;  // number of elements
+    size_t rows = 0;   // first dimension
+    size_t cols = 0;   // every dimension after the first, as one (the platform's column count)
+    size_t dim1 = 0;   // second dimension alone
+    size_t pages = 1;  // product of the dimensions after the second
 };
 
 ParamArray viewParam(std::span<const BlockParamArray> params, BlockKind kind, BlockParam param)
@@ -74,8 +74,7 @@ bool sensorCount(const ParamArray& p, int32_t* out)
 bool isVectorForm(const ParamArray& p) { return p.rows == 1 || p.cols == 1; }
 
 // Checks 18 and 20: the size of a limit array in whichever form it has.
-const char* limitArraySizeError(const ParamArray& p, size_t n, const char* vectorMessage,
-                                const char* maxMinMessage)
+const char* limitArraySizeError(const ParamArray& p, size_t n, const char* vectorMessage, const char* maxMinMessage)
 {
     if (isVectorForm(p)) return p.count != n ? vectorMessage : nullptr;
     return (p.rows != n || p.cols != 2) ? maxMinMessage : nullptr;
@@ -120,8 +119,7 @@ const char* codeError(const ParamArray& types, const ParamArray& dofs)
     }
     for (size_t k = 0; k < dofs.count; ++k)
         for (size_t m = 0; m < k; ++m)
-            if (codes[m] == codes[k])
-                return "(mdlCheckParameters) Degrees-of-freedom array lists a DOF twice.";
+            if (codes[m] == codes[k]) return "(mdlCheckParameters) Degrees-of-freedom array lists a DOF twice.";
     bool rotationSeen = false;
     for (size_t k = 0; k < dofs.count; ++k) {
         bool rotational = codes[k] > 3;
@@ -169,25 +167,22 @@ SharedParams viewSharedParams(std::span<const BlockParamArray> params, BlockKind
 }
 
 // The optional integer scalars: the default when empty.
-int32_t optionalMode(const ParamArray& p, int32_t fallback)
-{
-    return isEmpty(p) ? fallback : saturateToInt(p.data[0]);
-}
+int32_t optionalMode(const ParamArray& p, int32_t fallback) { return isEmpty(p) ? fallback : saturateToInt(p.data[0]); }
 
 }  // namespace
 
 namespace {
 
 constexpr std::string_view JACKPOS_PARAM_NAMES[JACKPOS_NUM_PARAMS] = {
-    "actuatorTypes",      "numVelocitySensors", "numForceSensors",     "degreesOfFreedom",   "headPivotLocations",
-    "basePivotLocations", "linkPivotLocations", "accelLocations",      "accelOrientations",  "coordinateSystem",
-    "maxActuatorDispl",   "maxActuatorForce",   "canonicalUnits",      "verticalAccelOffset", "jacobianUpdateMode",
+    "actuatorTypes",      "numVelocitySensors", "numForceSensors", "degreesOfFreedom",    "headPivotLocations",
+    "basePivotLocations", "linkPivotLocations", "accelLocations",  "accelOrientations",   "coordinateSystem",
+    "maxActuatorDispl",   "maxActuatorForce",   "canonicalUnits",  "verticalAccelOffset", "jacobianUpdateMode",
     "rateType",           "forwardIterations",
 };
 
 constexpr std::string_view POSJACK_PARAM_NAMES[POSJACK_NUM_PARAMS] = {
-    "actuatorTypes",      "numVelocitySensors", "numForceSensors",    "degreesOfFreedom", "headPivotLocations",
-    "basePivotLocations", "linkPivotLocations", "accelLocations",     "accelOrientations", "coordinateSystem",
+    "actuatorTypes",      "numVelocitySensors", "numForceSensors",     "degreesOfFreedom",   "headPivotLocations",
+    "basePivotLocations", "linkPivotLocations", "accelLocations",      "accelOrientations",  "coordinateSystem",
     "maxActuatorForce",   "canonicalUnits",     "verticalAccelOffset", "jacobianUpdateMode", "rateType",
 };
 
@@ -201,10 +196,7 @@ std::span<const std::string_view> blockParamNames(BlockKind kind)
     return POSJACK_PARAM_NAMES;
 }
 
-int blockParamCount(BlockKind kind)
-{
-    return kind == BlockKind::Jackpos ? JACKPOS_NUM_PARAMS : POSJACK_NUM_PARAMS;
-}
+int blockParamCount(BlockKind kind) { return kind == BlockKind::Jackpos ? JACKPOS_NUM_PARAMS : POSJACK_NUM_PARAMS; }
 
 int blockParamIndex(BlockKind kind, BlockParam param)
 {
@@ -237,11 +229,9 @@ const char* blockParameterError(BlockKind kind, std::span<const BlockParamArray>
     if (dofs.count > MAX_DOFS) return "(mdlCheckParameters) Max number of degrees-of-freedom exceeded.";
 
     if (isEmpty(head)) return "(mdlCheckParameters) Head pivot locations array is empty.";
-    if (head.rows != 3 || head.cols != n)
-        return "(mdlCheckParameters) Head pivot locations array has wrong size.";
+    if (head.rows != 3 || head.cols != n) return "(mdlCheckParameters) Head pivot locations array has wrong size.";
     if (isEmpty(base)) return "(mdlCheckParameters) Base pivot locations array is empty.";
-    if (base.rows != 3 || base.cols != n)
-        return "(mdlCheckParameters) Base pivot locations array has wrong size.";
+    if (base.rows != 3 || base.cols != n) return "(mdlCheckParameters) Base pivot locations array has wrong size.";
 
     // One page of link pivots is 3 x n; three pages come as 3 x n x 3 or,
     // where arrays have two dimensions only (generated code), side by side as
@@ -257,8 +247,7 @@ const char* blockParameterError(BlockKind kind, std::span<const BlockParamArray>
         return "(mdlCheckParameters) Accel orientation array has wrong size.";
 
     if (isEmpty(coords)) return "(mdlCheckParameters) Coordinate system offset/rotation array is empty.";
-    if (coords.count != 6)
-        return "(mdlCheckParameters) Coordinate system offset/rotation array has wrong size.";
+    if (coords.count != 6) return "(mdlCheckParameters) Coordinate system offset/rotation array has wrong size.";
 
     if (kind == BlockKind::Jackpos) {
         const ParamArray displLimits = viewParam(params, kind, BlockParam::maxActuatorDispl);
@@ -279,7 +268,8 @@ const char* blockParameterError(BlockKind kind, std::span<const BlockParamArray>
     if (units.count != 8) return "(mdlCheckParameters) Canonical units array has wrong size.";
 
     if (const char* message = codeError(types, dofs)) return message;
-    if (const char* message = linkPivotNeedError(types.data, n, isEmpty(link) ? 0 : static_cast<int>(linkPivotPages(link, n))))
+    if (const char* message =
+            linkPivotNeedError(types.data, n, isEmpty(link) ? 0 : static_cast<int>(linkPivotPages(link, n))))
         return message;
 
     if (kind == BlockKind::Jackpos) {

@@ -93,13 +93,13 @@ enum class BlockParam {
     accelLocations,
     accelOrientations,
     coordinateSystem,
-    maxActuatorDispl,     // Jackpos only
+    maxActuatorDispl,  // Jackpos only
     maxActuatorForce,
     canonicalUnits,
     verticalAccelOffset,
     jacobianUpdateMode,
     rateType,
-    forwardIterations,    // Jackpos only
+    forwardIterations,  // Jackpos only
 };
 
 // Number of dialog parameters of the block (17 or 15).

@@ -3,8 +3,7 @@
 
 #include <cmath>
 
-const char* const LINK_PIVOTS_MISSING_MESSAGE =
-    "(mdlCheckParameters) Actuator types 2 to 5 need link pivot locations.";
+const char* const LINK_PIVOTS_MISSING_MESSAGE = "(mdlCheckParameters) Actuator types 2 to 5 need link pivot locations.";
 const char* const CRANK_PAGES_MISSING_MESSAGE =
     "(mdlCheckParameters) Bell crank actuators (type 5) need three pages of link pivot locations.";
 const char* const FORWARD_ITERATIONS_MESSAGE = "(mdlCheckParameters) Forward iterations exceed the maximum of 1000.";

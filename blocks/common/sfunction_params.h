@@ -35,7 +35,8 @@ static inline int gatherBlockParams(SimStruct* S, BlockParamArray (&params)[MAX_
 {
     int count = ssGetSFcnParamsCount(S);
     if (count > MAX_BLOCK_PARAMS) count = MAX_BLOCK_PARAMS;
-    for (int i = 0; i < MAX_BLOCK_PARAMS; ++i) params[i] = i < count ? blockParamFromMx(ssGetSFcnParam(S, i)) : BlockParamArray{};
+    for (int i = 0; i < MAX_BLOCK_PARAMS; ++i)
+        params[i] = i < count ? blockParamFromMx(ssGetSFcnParam(S, i)) : BlockParamArray{};
     return count;
 }
 

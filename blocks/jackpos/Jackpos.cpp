@@ -27,7 +27,7 @@ constexpr int NUM_OUTPUTS = 6;
 constexpr int NUM_DOF_OUTPUTS = 4;
 
 // Port groups, in port order.
-enum { DISPLACEMENTS = 0, RATES = 1, ACCEL_SIGNALS = 2, FORCE_SIGNALS = 3 };   // inputs
+enum { DISPLACEMENTS = 0, RATES = 1, ACCEL_SIGNALS = 2, FORCE_SIGNALS = 3 };                      // inputs
 enum { POSE = 0, VELOCITY = 1, ACCELERATION = 2, FORCE = 3, ACTUATOR_FORCES = 4, JACOBIAN = 5 };  // outputs
 
 struct JackposIvars {
@@ -249,10 +249,7 @@ static void mdlOutputs(SimStruct* S, int_T tid)
         for (int i = 0; i < n; ++i) jacobian[i + j * n] = model->jacobian[i][j];
 }
 
-static void mdlTerminate(SimStruct* S)
-{
-    releaseUserData(S, releaseIvars);
-}
+static void mdlTerminate(SimStruct* S) { releaseUserData(S, releaseIvars); }
 
 #ifdef MATLAB_MEX_FILE
 #include "simulink.c"

@@ -25,7 +25,7 @@ constexpr int NUM_INPUTS = 4;
 constexpr int NUM_OUTPUTS = 4;
 
 // Port groups, in port order.
-enum { POSE = 0, VELOCITY = 1, ACCELERATION = 2, FORCE = 3 };                           // inputs
+enum { POSE = 0, VELOCITY = 1, ACCELERATION = 2, FORCE = 3 };                                 // inputs
 enum { DISPLACEMENTS = 0, ACTUATOR_VELOCITIES = 1, ACCEL_SIGNALS = 2, ACTUATOR_FORCES = 3 };  // outputs
 
 struct PosjackIvars {
@@ -239,10 +239,7 @@ static void mdlOutputs(SimStruct* S, int_T tid)
     }
 }
 
-static void mdlTerminate(SimStruct* S)
-{
-    releaseUserData(S, releaseIvars);
-}
+static void mdlTerminate(SimStruct* S) { releaseUserData(S, releaseIvars); }
 
 #ifdef MATLAB_MEX_FILE
 #include "simulink.c"

@@ -38,7 +38,8 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kDeg = kPi / 180.0;
 
 // One figure on its page: the drawing, then its caption lines.
-std::string figureSvg(const std::string& title, Canvas canvas, std::vector<std::string> captions) {
+std::string figureSvg(const std::string& title, Canvas canvas, std::vector<std::string> captions)
+{
     drawing::Sheet sheet;
     sheet.title = title;
     sheet.panels.push_back(std::move(canvas));
@@ -68,7 +69,8 @@ constexpr double kTableHeight = 400.0;
 // The displaced pose every type figure shows: x, z (mm) and pitch (degrees).
 constexpr std::array<double, 3> kPose{25.0, 40.0, 6.0};
 
-ModelPtr makeTypeModel(const TypeExample& ex) {
+ModelPtr makeTypeModel(const TypeExample& ex)
+{
     ModelPtr m(kinCreate());
     if (!m) throw std::runtime_error("out of memory");
     const int32_t types[1] = {ex.dialogType - 1};
@@ -99,7 +101,8 @@ struct Snapshot : drawing::ActuatorShape {
     std::pair<Vec, Vec> tablePlate;
 };
 
-Vec planeTrace(const Vec& normal, const Vec& through, double half, Vec* other) {
+Vec planeTrace(const Vec& normal, const Vec& through, double half, Vec* other)
+{
     // The plane's line in the x-z drawing plane, through a point of the plane.
     Vec dir{normal[2], 0, -normal[0]};
     const double len = std::hypot(dir[0], dir[2]);
@@ -108,7 +111,8 @@ Vec planeTrace(const Vec& normal, const Vec& through, double half, Vec* other) {
     return sub(through, dir);
 }
 
-Snapshot snapshot(const KinModel& m) {
+Snapshot snapshot(const KinModel& m)
+{
     Snapshot s{drawing::actuatorShape(m, 0), {}, {}};
     s.tablePlate = {tableToBasePoint(m, {-230, 0, 0}), tableToBasePoint(m, {230, 0, 0})};
     if (s.hasPlane) {
@@ -119,7 +123,8 @@ Snapshot snapshot(const KinModel& m) {
     return s;
 }
 
-void drawZero(Canvas& c, const Snapshot& s) {
+void drawZero(Canvas& c, const Snapshot& s)
+{
     c.line(s.tablePlate.first, s.tablePlate.second, "zero");
     for (const auto& r : s.rods) c.line(r.first, r.second, "zero");
     for (const auto& r : s.cranks) c.line(r.first, r.second, "zero");
@@ -128,7 +133,8 @@ void drawZero(Canvas& c, const Snapshot& s) {
     c.dot(s.head, "zeropivot");
 }
 
-void drawPose(Canvas& c, const Snapshot& s, int type) {
+void drawPose(Canvas& c, const Snapshot& s, int type)
+{
     c.line(s.tablePlate.first, s.tablePlate.second, "table");
     c.label(s.tablePlate.second, "table", 8, 4);
     for (const auto& r : s.rails) c.line(r.first, r.second, "rail");
@@ -141,55 +147,58 @@ void drawPose(Canvas& c, const Snapshot& s, int type) {
     // The length label beside its segment: above a flat one, right of a steep one.
     const Vec m = mid(s.measuredFrom, s.measuredTo);
     const Vec dir = sub(s.measuredTo, s.measuredFrom);
-    if (std::fabs(dir[0]) > std::fabs(dir[2])) c.label(m, "L = " + num(s.length), -30, -12);
-    else c.label(m, "L = " + num(s.length), 10, 4);
+    if (std::fabs(dir[0]) > std::fabs(dir[2]))
+        c.label(m, "L = " + num(s.length), -30, -12);
+    else
+        c.label(m, "L = " + num(s.length), 10, 4);
     c.dot(s.head, "pivot");
     c.label(s.head, "H", -16, -8);
     switch (type) {
-    case 0:
-        c.dot(s.base, "pivot");
-        c.label(s.base, "B", 8, 16);
-        break;
-    case 1:
-        c.dot(s.base, "pivot");
-        c.label(s.base, "B", 8, 16);
-        c.dot(s.measuredTo, "pivot");
-        c.label(s.measuredTo, "slider", 10, 4, "small");
-        c.label(mid(s.rods[0].first, s.rods[0].second), "rod", -28, 0, "small");
-        break;
-    case 2:
-        c.dot(s.base, "pivot");
-        c.label(s.base, "B", 8, 16);
-        c.dot(s.measuredTo, "pivot");
-        c.label(s.planes[0].first, "table plane", -10, 18, "small");
-        c.arrow(s.planeVectorFrom, s.planeVectorTo, "vector");
-        c.label(mid(s.planeVectorFrom, s.planeVectorTo), "A (plane vector, table frame)", -190, 4, "small");
-        break;
-    case 3:
-        c.dot(s.measuredTo, "pivot");
-        c.dot(s.base, "zeropivot");
-        c.label(s.base, "B", 8, 18);
-        c.label(s.planes[0].first, "fixed plane", -72, 4, "small");  // left of the plane, off the page edge
-        c.arrow(s.planeVectorFrom, s.planeVectorTo, "vector");
-        c.label(mid(s.planeVectorFrom, s.planeVectorTo), "A (plane vector, base frame)", -90, 18, "small");
-        break;
-    case 4:
-        c.dot(s.base, "pivot");
-        c.label(s.base, "B", 8, 16);
-        c.circle(s.crankCentre, s.crankRadius, "ground");
-        c.dot(s.crankCentre, "pivot");
-        c.label(s.crankCentre, "A (crank centre)", 8, 18, "small");
-        c.dot(s.cranks[0].second, "pivot");
-        c.label(s.cranks[0].second, "actuator arm", 6, -8, "small");
-        c.dot(s.cranks[1].second, "pivot");
-        c.label(s.cranks[1].second, "rod arm", 8, 0, "small");
-        break;
-    default:
-        break;
+        case 0:
+            c.dot(s.base, "pivot");
+            c.label(s.base, "B", 8, 16);
+            break;
+        case 1:
+            c.dot(s.base, "pivot");
+            c.label(s.base, "B", 8, 16);
+            c.dot(s.measuredTo, "pivot");
+            c.label(s.measuredTo, "slider", 10, 4, "small");
+            c.label(mid(s.rods[0].first, s.rods[0].second), "rod", -28, 0, "small");
+            break;
+        case 2:
+            c.dot(s.base, "pivot");
+            c.label(s.base, "B", 8, 16);
+            c.dot(s.measuredTo, "pivot");
+            c.label(s.planes[0].first, "table plane", -10, 18, "small");
+            c.arrow(s.planeVectorFrom, s.planeVectorTo, "vector");
+            c.label(mid(s.planeVectorFrom, s.planeVectorTo), "A (plane vector, table frame)", -190, 4, "small");
+            break;
+        case 3:
+            c.dot(s.measuredTo, "pivot");
+            c.dot(s.base, "zeropivot");
+            c.label(s.base, "B", 8, 18);
+            c.label(s.planes[0].first, "fixed plane", -72, 4, "small");  // left of the plane, off the page edge
+            c.arrow(s.planeVectorFrom, s.planeVectorTo, "vector");
+            c.label(mid(s.planeVectorFrom, s.planeVectorTo), "A (plane vector, base frame)", -90, 18, "small");
+            break;
+        case 4:
+            c.dot(s.base, "pivot");
+            c.label(s.base, "B", 8, 16);
+            c.circle(s.crankCentre, s.crankRadius, "ground");
+            c.dot(s.crankCentre, "pivot");
+            c.label(s.crankCentre, "A (crank centre)", 8, 18, "small");
+            c.dot(s.cranks[0].second, "pivot");
+            c.label(s.cranks[0].second, "actuator arm", 6, -8, "small");
+            c.dot(s.cranks[1].second, "pivot");
+            c.label(s.cranks[1].second, "rod arm", 8, 0, "small");
+            break;
+        default:
+            break;
     }
 }
 
-Figure typeFigure(const TypeExample& ex, const std::vector<std::string>& notes) {
+Figure typeFigure(const TypeExample& ex, const std::vector<std::string>& notes)
+{
     ModelPtr model = makeTypeModel(ex);
     KinModel& m = *model;
     const Snapshot zero = snapshot(m);
@@ -205,8 +214,8 @@ Figure typeFigure(const TypeExample& ex, const std::vector<std::string>& notes) 
     drawPose(c, moved, m.actuatorTypes[0]);
     std::vector<std::string> captions{
         "Side view (x to the right, z up) in the kinematic frame, millimetres and degrees.",
-        "Dashed: zero pose, L = " + num(zero.length) + ". Solid: pose x = " + brief(kPose[0]) + ", z = " +
-            brief(kPose[1]) + ", pitch = " + brief(kPose[2]) + ", L = " + num(moved.length) + ".",
+        "Dashed: zero pose, L = " + num(zero.length) + ". Solid: pose x = " + brief(kPose[0]) +
+            ", z = " + brief(kPose[1]) + ", pitch = " + brief(kPose[2]) + ", L = " + num(moved.length) + ".",
         "Dialog values: actuatorTypes " + std::to_string(ex.dialogType) + ", head pivot " + vecText(ex.head) +
             ", base pivot " + vecText(ex.base) + ", coordinateSystem (0, 0, " + brief(kTableHeight) + ", 0, 0, 0)."};
     captions.insert(captions.end(), notes.begin(), notes.end());
@@ -215,7 +224,8 @@ Figure typeFigure(const TypeExample& ex, const std::vector<std::string>& notes) 
 
 // ---- The frames ------------------------------------------------------------
 
-ModelPtr loadHexapod(const std::string& path) {
+ModelPtr loadHexapod(const std::string& path)
+{
     const std::vector<platform::Array> arrays = io::readParameterFile(path, BlockKind::Posjack);
     const std::vector<BlockParamArray> views = blockParamViews(arrays);
     if (const char* message = blockParameterError(BlockKind::Posjack, views))
@@ -226,7 +236,8 @@ ModelPtr loadHexapod(const std::string& path) {
     return m;
 }
 
-Figure framesFigure(const std::string& hexapodParams) {
+Figure framesFigure(const std::string& hexapodParams)
+{
     ModelPtr model = loadHexapod(hexapodParams);
     KinModel& m = *model;
     const int n = m.numActuators;
@@ -286,42 +297,74 @@ Figure framesFigure(const std::string& hexapodParams) {
     std::vector<std::string> captions;
     captions.push_back("Example hexapod (examples/hexapod/posjack.json), millimetres and degrees, oblique view.");
     captions.push_back("Dashed: the head at the zero pose, where the base frame and the table frame coincide, " +
-              brief(offset[2]) + " mm above the dialog origin.");
+                       brief(offset[2]) + " mm above the dialog origin.");
     captions.push_back("Solid: pose x = " + brief(pose[0]) + ", y = " + brief(pose[1]) + ", z = " + brief(pose[2]) +
-              ", roll = " + brief(pose[3]) + ", pitch = " + brief(pose[4]) + ", yaw = " + brief(pose[5]) +
-              "; actuator 1 length " + num(lengths[0]) + ".");
-    captions.push_back("A head pivot h (table frame) sits at t + rotation^T h in the base frame; rotation maps base into table.");
+                       ", roll = " + brief(pose[3]) + ", pitch = " + brief(pose[4]) + ", yaw = " + brief(pose[5]) +
+                       "; actuator 1 length " + num(lengths[0]) + ".");
+    captions.push_back(
+        "A head pivot h (table frame) sits at t + rotation^T h in the base frame; rotation maps base into table.");
     return {"frames.svg", figureSvg("Base frame, table frame and the coordinate-system offset (example hexapod)",
                                     std::move(c), std::move(captions))};
 }
 
 }  // namespace
 
-std::vector<Figure> makeFigures(const std::string& hexapodParams) {
+std::vector<Figure> makeFigures(const std::string& hexapodParams)
+{
     std::vector<Figure> figures;
     figures.push_back(framesFigure(hexapodParams));
 
-    figures.push_back(typeFigure({"type1-strut.svg", "Type 1: strut between base pivot and head pivot", 1,
-                                  {150, 0, 400}, {260, 0, 0}, {}, {}, {}},
+    figures.push_back(typeFigure({"type1-strut.svg",
+                                  "Type 1: strut between base pivot and head pivot",
+                                  1,
+                                  {150, 0, 400},
+                                  {260, 0, 0},
+                                  {},
+                                  {},
+                                  {}},
                                  {"L is the distance from the base pivot B to the head pivot H."}));
+    figures.push_back(
+        typeFigure({"type2-slider.svg",
+                    "Type 2: slider on a fixed axis with a rod to the head pivot",
+                    2,
+                    {150, 0, 400},
+                    {330, 0, 0},
+                    {330, 0, 150},
+                    {},
+                    {}},
+                   {"linkPivotLocations (330, 0, 150): the slider at the zero pose; the rail runs from B through it.",
+                    "L is the slider's distance from B along the rail; the rod keeps its zero-pose length |H - A|."}));
     figures.push_back(typeFigure(
-        {"type2-slider.svg", "Type 2: slider on a fixed axis with a rod to the head pivot", 2,
-         {150, 0, 400}, {330, 0, 0}, {330, 0, 150}, {}, {}},
-        {"linkPivotLocations (330, 0, 150): the slider at the zero pose; the rail runs from B through it.",
-         "L is the slider's distance from B along the rail; the rod keeps its zero-pose length |H - A|."}));
-    figures.push_back(typeFigure(
-        {"type3-table-plane.svg", "Type 3: actuator on a fixed axis pushing on a plane of the table", 3,
-         {120, 0, 340}, {180, 0, 0}, {0, 0, -60}, {}, {}},
+        {"type3-table-plane.svg",
+         "Type 3: actuator on a fixed axis pushing on a plane of the table",
+         3,
+         {120, 0, 340},
+         {180, 0, 0},
+         {0, 0, -60},
+         {},
+         {}},
         {"linkPivotLocations (0, 0, -60): the plane vector in the table frame (rotated, never shifted by the offset).",
          "The axis runs from B through H, the contact at the zero pose; L runs from B to the contact point."}));
     figures.push_back(typeFigure(
-        {"type4-fixed-plane.svg", "Type 4: actuator on a table axis pushing on a fixed plane", 4,
-         {200, 0, 390}, {400, 0, 340}, {400, 0, 0}, {}, {}},
+        {"type4-fixed-plane.svg",
+         "Type 4: actuator on a table axis pushing on a fixed plane",
+         4,
+         {200, 0, 390},
+         {400, 0, 340},
+         {400, 0, 0},
+         {},
+         {}},
         {"linkPivotLocations (400, 0, 0): the plane vector in the base frame (rotated, never shifted by the offset).",
          "The axis runs from H through B, the contact at the zero pose, and turns with the table."}));
     figures.push_back(typeFigure(
-        {"type5-bell-crank.svg", "Type 5: linear actuator driving a bell crank with a rod", 5,
-         {150, 0, 400}, {390, 0, 20}, {300, 0, 200}, {390, 0, 200}, {300, 0, 290}},
+        {"type5-bell-crank.svg",
+         "Type 5: linear actuator driving a bell crank with a rod",
+         5,
+         {150, 0, 400},
+         {390, 0, 20},
+         {300, 0, 200},
+         {390, 0, 200},
+         {300, 0, 290}},
         {"linkPivotLocations(:,:,1) crank centre (300, 0, 200), (:,:,2) actuator arm end (390, 0, 200),",
          "(:,:,3) rod arm end (300, 0, 290). L runs from B to the actuator arm end; the rod keeps its zero-pose length."}));
     return figures;

@@ -7,7 +7,8 @@
 
 #include "figures.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc != 3) {
         std::cerr << "usage: make_figures OUTPUT_DIR HEXAPOD_PARAMS\n";
         return 2;

@@ -103,13 +103,20 @@ columns for a matrix port), sample time and offset and option flags, then
 terminates the block.
 
 )"},
-    {"run", 2, 2, {"--input", "--output", "--steps", "--strict"}, R"(Usage: sfhost run PLUGIN PARAMS [--input IN.csv] [--steps N] [--output OUT.csv] [--strict]
+    {"run",
+     2,
+     2,
+     {"--input", "--output", "--steps", "--strict"},
+     R"(Usage: sfhost run PLUGIN PARAMS [--input IN.csv] [--steps N] [--output OUT.csv] [--strict]
 
 Initialises the block, runs one output step per input row (or N steps with all
 inputs zero), writes the outputs and terminates the block.
 
 )"},
-    {"chain", 4, 4, {"--input", "--output", "--steps", "--strict"},
+    {"chain",
+     4,
+     4,
+     {"--input", "--output", "--steps", "--strict"},
      R"(Usage: sfhost chain PLUGIN_A PARAMS_A PLUGIN_B PARAMS_B [--input IN.csv] [--steps N] [--output OUT.csv] [--strict]
 
 Runs two blocks in series. The input file feeds A; at every step A's output
@@ -139,7 +146,10 @@ A parameter that fails the blocks' checks is printed as the block's message,
 exit status 1.
 
 )"},
-    {"draw", 1, 1, {"--output", "-o", "--pose", "--block", "--unit"},
+    {"draw",
+     1,
+     1,
+     {"--output", "-o", "--pose", "--block", "--unit"},
      R"(Usage: sfhost draw PARAMS [-o TABLE.svg|TABLE.png] [--pose X,Y,...] [--block Jackpos|Posjack] [--unit NAME]
 
 Draws the table of a Jackpos or Posjack parameter file as the blocks see it,
@@ -163,12 +173,14 @@ exit status 1.
     {"help", 0, 1, {}, ""},
 }};
 
-const CommandSpec* findCommand(std::string_view name) {
+const CommandSpec* findCommand(std::string_view name)
+{
     auto it = std::find_if(kCommands.begin(), kCommands.end(), [&](const CommandSpec& c) { return c.name == name; });
     return it == kCommands.end() ? nullptr : &*it;
 }
 
-std::size_t parseCount(std::string_view text, std::string_view command) {
+std::size_t parseCount(std::string_view text, std::string_view command)
+{
     std::size_t n = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
     if (text.empty() || ec != std::errc() || end != text.data() + text.size())
@@ -179,26 +191,28 @@ std::size_t parseCount(std::string_view text, std::string_view command) {
 
 }  // namespace
 
-std::string helpText(std::string_view command) {
+std::string helpText(std::string_view command)
+{
     if (command.empty() || command == "help") return std::string(kProgramHelp);
     const CommandSpec* spec = findCommand(command);
     if (!spec) return {};
     std::string text(spec->help);
     text += kParamsHelp;
     if (command == "run" || command == "chain") text += "\n" + std::string(kSignalsHelp);
-    if (command == "info") text += "\nExit status: 0 done, 1 the block reported an error, 2 a bad command line or file.\n";
+    if (command == "info")
+        text += "\nExit status: 0 done, 1 the block reported an error, 2 a bad command line or file.\n";
     return text;
 }
 
-CommandLine parseCommandLine(const std::vector<std::string>& args) {
+CommandLine parseCommandLine(const std::vector<std::string>& args)
+{
     CommandLine cl;
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
         cl.command = "help";
         return cl;
     }
     const CommandSpec* spec = findCommand(args[0]);
-    if (!spec)
-        throw UsageError("sfhost: unknown command \"" + args[0] + "\" (see sfhost --help)");
+    if (!spec) throw UsageError("sfhost: unknown command \"" + args[0] + "\" (see sfhost --help)");
     cl.command = args[0];
     const std::string where = "sfhost " + cl.command;
 
@@ -236,12 +250,18 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             if (i + 1 >= args.size()) throw UsageError(where + ": " + arg + " needs a value");
             value = args[++i];
         }
-        if (arg == "--input") cl.input = value;
-        else if (arg == "--output" || arg == "-o") cl.output = value;
-        else if (arg == "--pose") cl.pose = value;
-        else if (arg == "--unit") cl.unit = value;
-        else if (arg == "--steps") cl.steps = parseCount(value, cl.command);
-        else if (arg == "--block") cl.block = value;
+        if (arg == "--input")
+            cl.input = value;
+        else if (arg == "--output" || arg == "-o")
+            cl.output = value;
+        else if (arg == "--pose")
+            cl.pose = value;
+        else if (arg == "--unit")
+            cl.unit = value;
+        else if (arg == "--steps")
+            cl.steps = parseCount(value, cl.command);
+        else if (arg == "--block")
+            cl.block = value;
     }
 
     if (cl.command == "help") {
@@ -252,8 +272,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     if (cl.operands.size() < spec->minOperands || cl.operands.size() > spec->maxOperands) {
         const std::string usage(spec->help.substr(0, spec->help.find('\n')));
         throw UsageError(where + ": expected " + std::to_string(spec->minOperands) + " operand" +
-                         (spec->minOperands == 1 ? "" : "s") + ", got " + std::to_string(cl.operands.size()) +
-                         " (" + usage + ")");
+                         (spec->minOperands == 1 ? "" : "s") + ", got " + std::to_string(cl.operands.size()) + " (" +
+                         usage + ")");
     }
     if ((cl.command == "run" || cl.command == "chain") && !cl.input && !cl.steps)
         throw UsageError(where + ": give --input IN.csv or --steps N");

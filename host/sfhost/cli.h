@@ -10,17 +10,17 @@
 namespace sfhost {
 
 struct CommandLine {
-    std::string command;                  // "info", "run", "chain", "ranges", "draw" or "help"
+    std::string command;  // "info", "run", "chain", "ranges", "draw" or "help"
     std::vector<std::string> operands;
-    std::optional<std::string> input;     // --input IN.csv
-    std::optional<std::string> output;    // --output OUT.csv (-o for draw)
-    std::optional<std::size_t> steps;     // --steps N
-    std::optional<std::string> block;     // --block NAME (ranges, draw)
-    std::optional<std::string> pose;      // --pose x,y,... (draw)
-    std::optional<std::string> unit;      // --unit NAME (draw)
-    bool json = false;                    // --json (ranges)
-    bool strict = false;                  // --strict (run, chain): warnings give exit status 3
-    bool help = false;                    // --help / -h
+    std::optional<std::string> input;   // --input IN.csv
+    std::optional<std::string> output;  // --output OUT.csv (-o for draw)
+    std::optional<std::size_t> steps;   // --steps N
+    std::optional<std::string> block;   // --block NAME (ranges, draw)
+    std::optional<std::string> pose;    // --pose x,y,... (draw)
+    std::optional<std::string> unit;    // --unit NAME (draw)
+    bool json = false;                  // --json (ranges)
+    bool strict = false;                // --strict (run, chain): warnings give exit status 3
+    bool help = false;                  // --help / -h
 };
 
 // Parses argv[1..]; UsageError for anything the command does not take (an

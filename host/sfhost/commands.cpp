@@ -29,7 +29,8 @@ namespace {
 
 // A block by the name of one linked into sfhost (Jackpos, Posjack), or a
 // plug-in file.
-std::shared_ptr<const host::Plugin> loadPlugin(const std::string& path) {
+std::shared_ptr<const host::Plugin> loadPlugin(const std::string& path)
+{
     if (auto linked = linkedBlock(path)) return linked;
     try {
         return std::make_shared<const host::Plugin>(path);
@@ -38,7 +39,8 @@ std::shared_ptr<const host::Plugin> loadPlugin(const std::string& path) {
     }
 }
 
-std::optional<BlockKind> blockKind(std::string_view name) {
+std::optional<BlockKind> blockKind(std::string_view name)
+{
     if (name == blockName(BlockKind::Jackpos)) return BlockKind::Jackpos;
     if (name == blockName(BlockKind::Posjack)) return BlockKind::Posjack;
     return std::nullopt;
@@ -53,7 +55,8 @@ struct LoadedBlock {
 // A plug-in and its parameter file, initialised. The block's own message
 // becomes a BlockError; when a parameter's size is what is wrong, a second
 // line says which one, as the file names it, and the size it needs.
-LoadedBlock openBlock(const std::string& pluginPath, const std::string& paramsPath) {
+LoadedBlock openBlock(const std::string& pluginPath, const std::string& paramsPath)
+{
     auto plugin = loadPlugin(pluginPath);
     io::ParameterFile file = io::openParameterFile(paramsPath, plugin->name());
     LoadedBlock loaded{std::make_unique<host::Block>(plugin, std::move(file.values)), blockKind(plugin->name()),
@@ -70,14 +73,18 @@ LoadedBlock openBlock(const std::string& pluginPath, const std::string& paramsPa
     return loaded;
 }
 
-std::string elementName(const std::string& signal, std::size_t element) {
+std::string elementName(const std::string& signal, std::size_t element)
+{
     return signal + "_" + std::to_string(element);
 }
 
-std::string stepText(std::size_t step, bool hasTime, double time) {
+std::string stepText(std::size_t step, bool hasTime, double time)
+{
     char text[64];
-    if (hasTime) std::snprintf(text, sizeof text, "step %zu (t = %.10g)", step + 1, time);
-    else std::snprintf(text, sizeof text, "step %zu", step + 1);
+    if (hasTime)
+        std::snprintf(text, sizeof text, "step %zu (t = %.10g)", step + 1, time);
+    else
+        std::snprintf(text, sizeof text, "step %zu", step + 1);
     return text;
 }
 
@@ -85,13 +92,15 @@ std::string stepText(std::size_t step, bool hasTime, double time) {
 class NonFiniteWatch {
 public:
     void check(const double* values, std::size_t count, std::size_t step, bool hasTime, double time,
-               const std::vector<std::string>& names) {
+               const std::vector<std::string>& names)
+    {
         for (std::size_t i = 0; i < count; ++i) {
             if (std::isfinite(values[i])) continue;
             if (count_++ == 0) first_ = stepText(step, hasTime, time) + ", " + names[i];
         }
     }
-    std::optional<std::string> warning() const {
+    std::optional<std::string> warning() const
+    {
         if (count_ == 0) return std::nullopt;
         return std::to_string(count_) + " non-finite output value" + (count_ == 1 ? "" : "s") + "; the first at " +
                first_;
@@ -107,7 +116,8 @@ private:
 // blocks' own loader configures from them.
 class LimitWatch {
 public:
-    LimitWatch(const host::Block& block, std::string signal) : signal_(std::move(signal)) {
+    LimitWatch(const host::Block& block, std::string signal) : signal_(std::move(signal))
+    {
         const auto views = blockParamViews(block.parameters());
         KinModel* model = kinCreate();
         if (!model) throw std::bad_alloc();
@@ -120,7 +130,8 @@ public:
         kinDestroy(model);
     }
 
-    void check(std::span<const double> displacement, std::size_t step, bool hasTime, double time) {
+    void check(std::span<const double> displacement, std::size_t step, bool hasTime, double time)
+    {
         for (std::size_t i = 0; i < maximum_.size(); ++i) {
             const double x = displacement[i];
             const double excess = x > maximum_[i] ? x - maximum_[i] : x < minimum_[i] ? minimum_[i] - x : 0.0;
@@ -135,7 +146,8 @@ public:
         }
     }
 
-    std::optional<std::string> warning() const {
+    std::optional<std::string> warning() const
+    {
         if (!first_) return std::nullopt;
         const std::size_t w = worstActuator_;
         const double limit = worstValue_ > maximum_[w] ? maximum_[w] : minimum_[w];
@@ -172,7 +184,8 @@ struct Feed {
 // first block and the ports of later blocks the previous block cannot feed;
 // each block's output port k feeds the next block's input port k when the
 // widths match; every block's outputs are written in order.
-int runSeries(const CommandLine& cl, std::vector<LoadedBlock>& loaded, bool prefixed) {
+int runSeries(const CommandLine& cl, std::vector<LoadedBlock>& loaded, bool prefixed)
+{
     const host::Block& first = *loaded.front().block;
     std::vector<io::SignalSpec> inputs;
     for (int k = 0; k < first.numInputPorts(); ++k)
@@ -198,12 +211,11 @@ int runSeries(const CommandLine& cl, std::vector<LoadedBlock>& loaded, bool pref
                                   ? prev.name() + " output " + std::to_string(k) + " has width " +
                                         std::to_string(prev.outputWidth(k)) + " but " + block.name() + " input " +
                                         std::to_string(k) + " has width " + std::to_string(width)
-                                  : block.name() + " input " + std::to_string(k) + " has no partner: " +
-                                        prev.name() + " has only " + std::to_string(prev.numOutputPorts()) +
-                                        " outputs";
-            const std::string columns = width == 1 ? "column " + elementName(signal, 0)
-                                                   : "columns " + elementName(signal, 0) + " .. " +
-                                                         elementName(signal, width - 1);
+                                  : block.name() + " input " + std::to_string(k) + " has no partner: " + prev.name() +
+                                        " has only " + std::to_string(prev.numOutputPorts()) + " outputs";
+            const std::string columns =
+                width == 1 ? "column " + elementName(signal, 0)
+                           : "columns " + elementName(signal, 0) + " .. " + elementName(signal, width - 1);
             unfed.push_back(why + "; give it in the input file as " + columns + " (MAT: variable " +
                             io::matVariableName(signal) + ")");
         }
@@ -250,7 +262,8 @@ int runSeries(const CommandLine& cl, std::vector<LoadedBlock>& loaded, bool pref
     std::vector<std::pair<std::size_t, LimitWatch>> limits;  // block index, watch
     for (std::size_t b = 0; b < loaded.size(); ++b)
         if (loaded[b].kind == BlockKind::Jackpos && loaded[b].block->numInputPorts() > 0)
-            limits.emplace_back(b, LimitWatch(*loaded[b].block, (b > 0 || prefixed ? loaded[b].label + "." : "") + "u0"));
+            limits.emplace_back(b,
+                                LimitWatch(*loaded[b].block, (b > 0 || prefixed ? loaded[b].label + "." : "") + "u0"));
 
     std::vector<double> in(source ? source->width() : 0);
     std::vector<double> row(outputNames.size());
@@ -309,8 +322,8 @@ int runSeries(const CommandLine& cl, std::vector<LoadedBlock>& loaded, bool pref
         progress.update(step + 1);
     }
     if (cl.steps && step < *cl.steps)
-        throw InputError(*cl.input, "", "has " + std::to_string(step) + " steps, --steps asks for " +
-                                            std::to_string(*cl.steps));
+        throw InputError(*cl.input, "",
+                         "has " + std::to_string(step) + " steps, --steps asks for " + std::to_string(*cl.steps));
     sink->finish();
     for (LoadedBlock& l : loaded) l.block->terminate();
 
@@ -324,7 +337,8 @@ int runSeries(const CommandLine& cl, std::vector<LoadedBlock>& loaded, bool pref
 
 }  // namespace
 
-int runInfo(const CommandLine& cl) {
+int runInfo(const CommandLine& cl)
+{
     LoadedBlock loaded = openBlock(cl.operands[0], cl.operands[1]);
     const host::Block& b = *loaded.block;
     // Two-space indented JSON with one port per line, easy to read and to diff.
@@ -344,24 +358,24 @@ int runInfo(const CommandLine& cl) {
     }
     char hex[16];
     std::snprintf(hex, sizeof hex, "0x%08X", b.options());
-    std::cout << "{\n  \"name\": " << nlohmann::json(b.name()).dump()
-              << ",\n  \"parameters\": " << b.parameterCount()
-              << ",\n  \"inputs\": " << portList(inputs)
-              << ",\n  \"outputs\": " << portList(outputs)
+    std::cout << "{\n  \"name\": " << nlohmann::json(b.name()).dump() << ",\n  \"parameters\": " << b.parameterCount()
+              << ",\n  \"inputs\": " << portList(inputs) << ",\n  \"outputs\": " << portList(outputs)
               << ",\n  \"sampleTime\": " << nlohmann::json(b.sampleTime(0)).dump()
-              << ",\n  \"offsetTime\": " << nlohmann::json(b.offsetTime(0)).dump()
-              << ",\n  \"options\": \"" << hex << "\"\n}\n";
+              << ",\n  \"offsetTime\": " << nlohmann::json(b.offsetTime(0)).dump() << ",\n  \"options\": \"" << hex
+              << "\"\n}\n";
     loaded.block->terminate();
     return 0;
 }
 
-int runRun(const CommandLine& cl) {
+int runRun(const CommandLine& cl)
+{
     std::vector<LoadedBlock> blocks;
     blocks.push_back(openBlock(cl.operands[0], cl.operands[1]));
     return runSeries(cl, blocks, false);
 }
 
-int runChain(const CommandLine& cl) {
+int runChain(const CommandLine& cl)
+{
     std::vector<LoadedBlock> blocks;
     blocks.push_back(openBlock(cl.operands[0], cl.operands[1]));
     blocks.push_back(openBlock(cl.operands[2], cl.operands[3]));

@@ -35,7 +35,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // "x,y,..." as numbers; the count is checked against the table's DOFs later.
-std::vector<double> parsePose(const std::string& text) {
+std::vector<double> parsePose(const std::string& text)
+{
     std::vector<double> pose;
     std::size_t pos = 0;
     while (true) {
@@ -53,14 +54,16 @@ std::vector<double> parsePose(const std::string& text) {
     return pose;
 }
 
-bool endsWith(const std::string& s, const std::string& suffix) {
+bool endsWith(const std::string& s, const std::string& suffix)
+{
     if (s.size() < suffix.size()) return false;
     for (std::size_t k = 0; k < suffix.size(); ++k)
         if (std::tolower(static_cast<unsigned char>(s[s.size() - suffix.size() + k])) != suffix[k]) return false;
     return true;
 }
 
-void writeText(const std::string& path, const std::string& text) {
+void writeText(const std::string& path, const std::string& text)
+{
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
     out.close();
@@ -69,7 +72,8 @@ void writeText(const std::string& path, const std::string& text) {
 
 // Runs a program found on PATH with the given arguments (no shell) and
 // returns its exit status, or -1 when it could not be started.
-int runProgram(const std::vector<std::string>& args) {
+int runProgram(const std::vector<std::string>& args)
+{
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -84,14 +88,16 @@ int runProgram(const std::vector<std::string>& args) {
 // A PNG through an SVG converter from Debian: rsvg-convert (librsvg2-bin),
 // else ImageMagick's convert. The SVG goes to a scratch file that is removed
 // whatever happens.
-void writePng(const std::string& path, const std::string& svg) {
+void writePng(const std::string& path, const std::string& svg)
+{
     std::string scratch = (fs::temp_directory_path() / "sfhost-draw.XXXXXX").string();
     const int fd = mkstemp(scratch.data());
     if (fd < 0) throw FileError("sfhost draw: cannot create a scratch file in " + fs::temp_directory_path().string());
     close(fd);
     struct Remove {
         std::string path;
-        ~Remove() {
+        ~Remove()
+        {
             std::error_code ignored;
             fs::remove(path, ignored);
         }
@@ -106,13 +112,15 @@ void writePng(const std::string& path, const std::string& svg) {
         if (status == 0 && fs::exists(path)) return;
         if (status >= 0) throw FileError(path + ": " + command[0] + " could not convert the drawing");
     }
-    throw FileError(path + ": no SVG converter found to write PNG (install rsvg-convert from librsvg2-bin, or "
-                           "ImageMagick), or write .svg");
+    throw FileError(path +
+                    ": no SVG converter found to write PNG (install rsvg-convert from librsvg2-bin, or "
+                    "ImageMagick), or write .svg");
 }
 
 }  // namespace
 
-int runDraw(const CommandLine& cl) {
+int runDraw(const CommandLine& cl)
+{
     const std::string& path = cl.operands[0];
     std::vector<double> pose;
     if (cl.pose) pose = parsePose(*cl.pose);
@@ -132,9 +140,12 @@ int runDraw(const CommandLine& cl) {
     what.pose = pose;
     const std::string svg = drawing::drawTable(*model, what);
 
-    if (!cl.output) std::cout << svg;
-    else if (endsWith(*cl.output, ".png")) writePng(*cl.output, svg);
-    else writeText(*cl.output, svg);
+    if (!cl.output)
+        std::cout << svg;
+    else if (endsWith(*cl.output, ".png"))
+        writePng(*cl.output, svg);
+    else
+        writeText(*cl.output, svg);
     return 0;
 }
 

@@ -22,7 +22,8 @@ constexpr std::array<std::string_view, 2> kLinkedNames{"Jackpos", "Posjack"};
 
 std::span<const std::string_view> linkedBlockNames() { return kLinkedNames; }
 
-std::shared_ptr<const host::Plugin> linkedBlock(std::string_view name) {
+std::shared_ptr<const host::Plugin> linkedBlock(std::string_view name)
+{
     for (const LinkedBlock& block : kLinkedBlocks)
         if (block.name == name) return std::make_shared<const host::Plugin>(block.entry);
     return nullptr;

@@ -10,7 +10,8 @@
 #include "commands.h"
 #include "errors.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     using namespace sfhost;
     std::ios::sync_with_stdio(false);
     if (argc < 2) {

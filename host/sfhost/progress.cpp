@@ -13,16 +13,20 @@ constexpr int kBarWidth = 40;
 }  // namespace
 
 Progress::Progress(std::size_t total)
-    : total_(total), enabled_(total > 0 && isatty(STDERR_FILENO) == 1), start_(Clock::now()), lastDraw_(start_) {}
+    : total_(total), enabled_(total > 0 && isatty(STDERR_FILENO) == 1), start_(Clock::now()), lastDraw_(start_)
+{
+}
 
-Progress::~Progress() {
+Progress::~Progress()
+{
     if (drawn_) {
         std::fprintf(stderr, "\r%*s\r", kBarWidth + 40, "");
         std::fflush(stderr);
     }
 }
 
-void Progress::redraw(std::size_t done) {
+void Progress::redraw(std::size_t done)
+{
     const auto now = Clock::now();
     if (now - start_ < kQuietPeriod || now - lastDraw_ < kRedrawPeriod) return;
     lastDraw_ = now;
@@ -34,8 +38,8 @@ void Progress::redraw(std::size_t done) {
     char bar[kBarWidth + 1];
     for (int i = 0; i < kBarWidth; ++i) bar[i] = i < filled ? '#' : '-';
     bar[kBarWidth] = '\0';
-    std::fprintf(stderr, "\r[%s] %3d%%  %zu/%zu steps  %.0f s left ", bar, static_cast<int>(fraction * 100.0),
-                 done, total_, remaining);
+    std::fprintf(stderr, "\r[%s] %3d%%  %zu/%zu steps  %.0f s left ", bar, static_cast<int>(fraction * 100.0), done,
+                 total_, remaining);
     std::fflush(stderr);
 }
 

@@ -16,7 +16,8 @@ public:
     Progress& operator=(const Progress&) = delete;
 
     // Cheap enough to call every step: the clock is read every 1024 steps.
-    void update(std::size_t done) {
+    void update(std::size_t done)
+    {
         if (enabled_ && (done & 1023u) == 0) redraw(done);
     }
 

@@ -26,7 +26,8 @@ constexpr int kDofSpace = 1;  // kinGetMaximum/kinGetMinimum space of the DOF ra
 
 // printf-style formatting onto standard output (which main unties from stdio).
 // The format attribute lets the compiler check every call's arguments.
-[[gnu::format(printf, 1, 2)]] void print(const char* format, ...) {
+[[gnu::format(printf, 1, 2)]] void print(const char* format, ...)
+{
     char buf[256];
     std::va_list args;
     va_start(args, format);
@@ -39,12 +40,14 @@ const char* dofName(int code) { return code >= 0 && code < 6 ? kDofNames[static_
 
 // One end of a range: the limit the search found, or none (JSON null) where it
 // found no limit, whose stored 0.0 would read as "cannot move".
-nlohmann::ordered_json rangeEnd(const KinModel* model, int kind, int dof, bool maximum) {
+nlohmann::ordered_json rangeEnd(const KinModel* model, int kind, int dof, bool maximum)
+{
     if (!kinDofRangeFound(model, kind, dof, maximum)) return nullptr;
     return maximum ? kinGetMaximum(model, kDofSpace, kind, dof) : kinGetMinimum(model, kDofSpace, kind, dof);
 }
 
-void printRangeEnd(const KinModel* model, int kind, int dof, bool maximum) {
+void printRangeEnd(const KinModel* model, int kind, int dof, bool maximum)
+{
     if (!kinDofRangeFound(model, kind, dof, maximum)) {
         print(" %12s", "none");
         return;
@@ -54,7 +57,8 @@ void printRangeEnd(const KinModel* model, int kind, int dof, bool maximum) {
 
 }  // namespace
 
-int runRanges(const CommandLine& cl) {
+int runRanges(const CommandLine& cl)
+{
     const std::string& path = cl.operands[0];
     const TableModel table = loadTableModel(path, cl.block);
     const std::string& blockName = table.blockName;

@@ -11,9 +11,10 @@
 
 namespace sfhost {
 
-TableModel loadTableModel(const std::string& path, const std::optional<std::string>& block) {
-    const BlockKind kind = block ? (*block == "Jackpos" ? BlockKind::Jackpos : BlockKind::Posjack)
-                                 : io::parameterFileBlock(path);
+TableModel loadTableModel(const std::string& path, const std::optional<std::string>& block)
+{
+    const BlockKind kind =
+        block ? (*block == "Jackpos" ? BlockKind::Jackpos : BlockKind::Posjack) : io::parameterFileBlock(path);
     TableModel table;
     table.blockName = std::string(blockName(kind));
     const io::ParameterFile file = io::openParameterFile(path, table.blockName);
@@ -30,7 +31,8 @@ TableModel loadTableModel(const std::string& path, const std::optional<std::stri
     const std::vector<BlockParamArray> params = blockParamViews(file.values);
     if (const char* message = blockParameterError(kind, params)) {
         std::string text = message;
-        if (auto problem = io::parameterSizeProblem(kind, file.values, file.keys)) text += "\n" + path + ": " + *problem;
+        if (auto problem = io::parameterSizeProblem(kind, file.values, file.keys))
+            text += "\n" + path + ": " + *problem;
         throw BlockError(text);
     }
     table.model.reset(kinCreate());

@@ -74,7 +74,7 @@ TEST(BlockLoading, CountsAndCodesBecomeZeroBased)
 {
     TableParams t = blocktest::strutRing(4);
     t.actuatorTypes = Array::fromRows({{1, 2.7}, {5, 1}});  // column-major: 1, 5, 2.7, 1
-    t.linkPivotLocations = Array::zeros({3, 4, 3});          // the crank and the slider need them
+    t.linkPivotLocations = Array::zeros({3, 4, 3});         // the crank and the slider need them
     t.degreesOfFreedom = Array::rowVector({3, 1, 6.5, 4});
     t.numForceSensors = Array::scalar(4);
     t.accelLocations = blocktest::accelColumns(3, 0.25);

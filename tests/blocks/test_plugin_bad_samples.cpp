@@ -108,14 +108,13 @@ TEST_P(BadSample, JackposRecoversFromTheNextGoodSample)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Samples, BadSample,
-    ::testing::Values(Case{"NaN_update1", std::numeric_limits<double>::quiet_NaN(), 1},
-                      Case{"Inf_update1", std::numeric_limits<double>::infinity(), 1},
-                      Case{"Spike_update1", 1e6, 1},
-                      Case{"NaN_update0", std::numeric_limits<double>::quiet_NaN(), 0},
-                      Case{"MinusInf_update0", -std::numeric_limits<double>::infinity(), 0},
-                      Case{"Spike_update0", 1e6, 0}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Samples, BadSample,
+                         ::testing::Values(Case{"NaN_update1", std::numeric_limits<double>::quiet_NaN(), 1},
+                                           Case{"Inf_update1", std::numeric_limits<double>::infinity(), 1},
+                                           Case{"Spike_update1", 1e6, 1},
+                                           Case{"NaN_update0", std::numeric_limits<double>::quiet_NaN(), 0},
+                                           Case{"MinusInf_update0", -std::numeric_limits<double>::infinity(), 0},
+                                           Case{"Spike_update0", 1e6, 0}),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -27,7 +27,8 @@ void expectNear(const std::vector<double>& actual, const std::vector<double>& ex
                 const char* what)
 {
     ASSERT_EQ(actual.size(), expected.size()) << what;
-    for (size_t i = 0; i < actual.size(); ++i) EXPECT_NEAR(actual[i], expected[i], tolerance) << what << " [" << i << "]";
+    for (size_t i = 0; i < actual.size(); ++i)
+        EXPECT_NEAR(actual[i], expected[i], tolerance) << what << " [" << i << "]";
 }
 
 // Drives a Jackpos to the pose that Posjack commands, a few steps.
@@ -68,9 +69,9 @@ TEST(BlockPlugins, NamesAndCallbackDeclarations)
         EXPECT_EQ(block->offsetTime(0), 0.0);
         EXPECT_EQ(block->options(), 0x00200002u);
         const SimStruct& S = block->simStruct();
-        EXPECT_EQ(S.numContStates + S.numDiscStates + S.numRWork + S.numIWork + S.numPWork + S.numModes +
-                      S.numNonsampledZCs,
-                  0);
+        EXPECT_EQ(
+            S.numContStates + S.numDiscStates + S.numRWork + S.numIWork + S.numPWork + S.numModes + S.numNonsampledZCs,
+            0);
         for (int k = 0; k < block->numInputPorts(); ++k) EXPECT_TRUE(block->inputDirectFeedthrough(k)) << k;
     }
 }
@@ -88,27 +89,36 @@ TEST(BlockPlugins, PortWidths)
 {
     const std::vector<PortCase> cases = {
         {"Jackpos hexapod", BlockKind::Jackpos, [](blocktest::TableParams&) {}, {6, 6, 6, 6}, {6, 6, 6, 6, 6, 36}, 6},
-        {"Jackpos rates on input 1", BlockKind::Jackpos,
+        {"Jackpos rates on input 1",
+         BlockKind::Jackpos,
          [](blocktest::TableParams& t) {
              t.numVelocitySensors = Array::scalar(0);
              t.degreesOfFreedom = Array::rowVector({1, 2, 3, 4, 6});
          },
-         {6, 2, 6, 6}, {5, 5, 5, 5, 6, 30}, 5},
-        {"Jackpos translations only, no sensors", BlockKind::Jackpos,
+         {6, 2, 6, 6},
+         {5, 5, 5, 5, 6, 30},
+         5},
+        {"Jackpos translations only, no sensors",
+         BlockKind::Jackpos,
          [](blocktest::TableParams& t) {
              t.numVelocitySensors = Array::scalar(0);
              t.degreesOfFreedom = Array::rowVector({1, 2, 3});
              t.accelLocations = Array();
              t.accelOrientations = Array();
          },
-         {6, 1, 1, 6}, {3, 3, 3, 3, 6, 18}, 3},
+         {6, 1, 1, 6},
+         {3, 3, 3, 3, 6, 18},
+         3},
         {"Posjack hexapod", BlockKind::Posjack, [](blocktest::TableParams&) {}, {6, 6, 6, 6}, {6, 6, 6, 6}, 0},
-        {"Posjack three DOFs, no accelerometers", BlockKind::Posjack,
+        {"Posjack three DOFs, no accelerometers",
+         BlockKind::Posjack,
          [](blocktest::TableParams& t) {
              t.degreesOfFreedom = Array::rowVector({1, 2, 3});
              t.accelLocations = Array();
          },
-         {3, 3, 3, 3}, {6, 6, 1, 6}, 0},
+         {3, 3, 3, 3},
+         {6, 6, 1, 6},
+         0},
     };
     for (const PortCase& c : cases) {
         blocktest::TableParams table = blocktest::hexapodTable();
@@ -324,7 +334,8 @@ TEST(BlockPlugins, JackposRateTypeOneConvertsWhateverTheUpdateMode)
         const std::vector<double> b = output(*body, 2);
         for (int k = 0; k < 3; ++k) EXPECT_EQ(e[static_cast<size_t>(k)], b[static_cast<size_t>(k)]) << update;
         const std::array<double, 3> expected = bodyToEuler(pose[3] * DEG, pose[4] * DEG, {b[3], b[4], b[5]});
-        for (int k = 0; k < 3; ++k) EXPECT_NEAR(e[3 + static_cast<size_t>(k)], expected[static_cast<size_t>(k)], 1e-9) << update;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(e[3 + static_cast<size_t>(k)], expected[static_cast<size_t>(k)], 1e-9) << update;
         EXPECT_GT(std::abs(e[5] - b[5]), 1e-6) << "the pose must make the conversion visible";
 
         // Velocity sensors: the rotational DOF velocities as Euler rates.

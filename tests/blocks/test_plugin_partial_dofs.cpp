@@ -26,7 +26,7 @@ using host::Array;
 
 struct Subset {
     const char* name;
-    std::vector<double> dofs;   // dialog codes, translations first
+    std::vector<double> dofs;  // dialog codes, translations first
 };
 
 void PrintTo(const Subset& subset, std::ostream* os) { *os << subset.name; }
@@ -177,7 +177,8 @@ TEST_P(PartialDofs, PosjackAccelerometersReadTheAccelerationOfTheirPoints)
         }
         ASSERT_GT(scale, 100.0);
         for (size_t i = 0; i < readings.size(); ++i)
-            EXPECT_NEAR(readings[i], expected[i], 2e-5 * scale) << subset.name << " accelerometer " << i << " at t = " << t;
+            EXPECT_NEAR(readings[i], expected[i], 2e-5 * scale)
+                << subset.name << " accelerometer " << i << " at t = " << t;
     }
 }
 

@@ -30,8 +30,8 @@ inline std::shared_ptr<const host::Plugin> posjackPlugin()
 // initialization fails the calling test.
 inline std::unique_ptr<host::Block> startBlock(BlockKind kind, const TableParams& table)
 {
-    auto block = std::make_unique<host::Block>(kind == BlockKind::Jackpos ? jackposPlugin() : posjackPlugin(),
-                                               table.list(kind));
+    auto block =
+        std::make_unique<host::Block>(kind == BlockKind::Jackpos ? jackposPlugin() : posjackPlugin(), table.list(kind));
     const bool ok = block->initialize();
     EXPECT_TRUE(ok) << (block->errorStatus() ? block->errorStatus() : "");
     return block;

@@ -89,25 +89,25 @@ TEST_P(SingularJacobian, RefusedOrAcceptedInBothBlocks)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tables, SingularJacobian,
-    ::testing::Values(
-        // Vertical struts see neither x, y nor yaw.
-        Case{"eight parallel vertical struts, six DOFs", ringWithDofs(8, {1, 2, 3, 4, 5, 6}), true},
-        Case{"vertical tripod, z and yaw", ringWithDofs(3, {3, 6}), true},
-        Case{"vertical tripod, z, roll and pitch", ringWithDofs(3, {3, 4, 5}), false},
-        Case{"eight vertical struts, z, roll and pitch", ringWithDofs(8, {3, 4, 5}), false},
-        // Fewer actuators than DOFs: fine while the actuators are independent.
-        Case{"single strut, six DOFs", singleStrut(), false},
-        Case{"one strut twice, three DOFs", coincidentStruts({1, 2, 3}), true},
-        Case{"one strut twice, z only", coincidentStruts({3}), false},
-        Case{"hexapod", blocktest::hexapodTable(), false}),
-    [](const ::testing::TestParamInfo<Case>& info) {
-        std::string name;
-        for (const char* p = info.param.name; *p != '\0'; ++p)
-            name += (std::isalnum(static_cast<unsigned char>(*p)) != 0) ? *p : '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Tables, SingularJacobian,
+                         ::testing::Values(
+                             // Vertical struts see neither x, y nor yaw.
+                             Case{"eight parallel vertical struts, six DOFs", ringWithDofs(8, {1, 2, 3, 4, 5, 6}),
+                                  true},
+                             Case{"vertical tripod, z and yaw", ringWithDofs(3, {3, 6}), true},
+                             Case{"vertical tripod, z, roll and pitch", ringWithDofs(3, {3, 4, 5}), false},
+                             Case{"eight vertical struts, z, roll and pitch", ringWithDofs(8, {3, 4, 5}), false},
+                             // Fewer actuators than DOFs: fine while the actuators are independent.
+                             Case{"single strut, six DOFs", singleStrut(), false},
+                             Case{"one strut twice, three DOFs", coincidentStruts({1, 2, 3}), true},
+                             Case{"one strut twice, z only", coincidentStruts({3}), false},
+                             Case{"hexapod", blocktest::hexapodTable(), false}),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p != '\0'; ++p)
+                                 name += (std::isalnum(static_cast<unsigned char>(*p)) != 0) ? *p : '_';
+                             return name;
+                         });
 
 // The message reads like the block's own: callback first, one line.
 TEST(SetupMessages, OneLineInTheBlocksStyle)

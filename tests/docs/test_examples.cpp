@@ -38,23 +38,25 @@ struct Block {
 };
 
 struct Example {
-    std::string doc;                                  // file name, e.g. "sfhost.md"
+    std::string doc;  // file name, e.g. "sfhost.md"
     int line = 0;
     std::string script;
     int status = 0;
-    std::string requires_;                            // a program the example needs, or empty
-    std::vector<std::string> expected;                // lines of a following output block
+    std::string requires_;                                   // a program the example needs, or empty
+    std::vector<std::string> expected;                       // lines of a following output block
     std::vector<std::pair<std::string, std::string>> files;  // shown files known at this point
 };
 
-std::string readFile(const fs::path& path) {
+std::string readFile(const fs::path& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
-std::vector<std::string> splitLines(const std::string& text) {
+std::vector<std::string> splitLines(const std::string& text)
+{
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
@@ -66,7 +68,8 @@ std::vector<std::string> splitLines(const std::string& text) {
 
 // Fenced blocks opened and closed by ```, also indented ones (an example in a
 // list item); the body loses the fence's indentation.
-std::vector<Block> fencedBlocks(const std::string& text) {
+std::vector<Block> fencedBlocks(const std::string& text)
+{
     std::vector<Block> blocks;
     const std::vector<std::string> lines = splitLines(text);
     auto fenceIndent = [](const std::string& line) -> std::size_t {
@@ -92,20 +95,23 @@ std::vector<Block> fencedBlocks(const std::string& text) {
     return blocks;
 }
 
-std::vector<std::string> words(const std::string& s) {
+std::vector<std::string> words(const std::string& s)
+{
     std::istringstream in(s);
     std::vector<std::string> out;
     for (std::string w; in >> w;) out.push_back(w);
     return out;
 }
 
-std::string attribute(const std::vector<std::string>& w, const std::string& key) {
+std::string attribute(const std::vector<std::string>& w, const std::string& key)
+{
     for (const std::string& x : w)
         if (x.rfind(key + "=", 0) == 0) return x.substr(key.size() + 1);
     return {};
 }
 
-std::vector<Example> examplesOf(const fs::path& path) {
+std::vector<Example> examplesOf(const fs::path& path)
+{
     std::vector<Example> out;
     std::vector<std::pair<std::string, std::string>> files;
     const std::vector<Block> blocks = fencedBlocks(readFile(path));
@@ -128,7 +134,8 @@ std::vector<Example> examplesOf(const fs::path& path) {
     return out;
 }
 
-std::vector<fs::path> documents() {
+std::vector<fs::path> documents()
+{
     std::vector<fs::path> docs;
     for (const auto& entry : fs::directory_iterator(DOCS_DIR))
         if (entry.path().extension() == ".md") docs.push_back(entry.path());
@@ -139,7 +146,8 @@ std::vector<fs::path> documents() {
 // A scratch directory shaped like the top of a built checkout.
 class Workspace {
 public:
-    Workspace() {
+    Workspace()
+    {
         std::string pattern = (fs::temp_directory_path() / "docs-example.XXXXXX").string();
         if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         root_ = pattern;
@@ -159,7 +167,8 @@ public:
         fs::create_symlink(TABLEKIN_MODULE, root_ / "build" / "python" / fs::path(TABLEKIN_MODULE).filename());
 #endif
     }
-    ~Workspace() {
+    ~Workspace()
+    {
         std::error_code ec;
         fs::remove_all(root_, ec);
     }
@@ -170,10 +179,10 @@ private:
 };
 
 // Runs one example in a fresh workspace; failures name the manual and line.
-void runExample(const Example& ex) {
+void runExample(const Example& ex)
+{
     SCOPED_TRACE(ex.doc + ":" + std::to_string(ex.line));
-    if (!ex.requires_.empty() &&
-        std::system(("command -v '" + ex.requires_ + "' > /dev/null 2>&1").c_str()) != 0) {
+    if (!ex.requires_.empty() && std::system(("command -v '" + ex.requires_ + "' > /dev/null 2>&1").c_str()) != 0) {
         std::cout << ex.doc << ":" << ex.line << ": skipped, " << ex.requires_ << " is not installed\n";
         return;
     }
@@ -199,7 +208,8 @@ void runExample(const Example& ex) {
     for (const std::string& want : ex.expected) {
         while (at < printed.size() && printed[at] != want) ++at;
         EXPECT_LT(at, printed.size()) << "the line\n  " << want << "\nis not printed (in this order) by\n"
-                                      << ex.script << "which printed:\n" << output;
+                                      << ex.script << "which printed:\n"
+                                      << output;
         if (at == printed.size()) break;
         ++at;
     }
@@ -208,18 +218,21 @@ void runExample(const Example& ex) {
 // One test per manual. The manuals are named here, so that the tests stay the
 // same when a manual is edited; the examples are read when the test runs, so
 // editing a manual needs no rebuild.
-const std::vector<std::string> kManuals{"generic.md", "guide.md", "library.md", "parameters.md", "sfhost.md",
-                                        "simulink.md"};
+const std::vector<std::string> kManuals{"generic.md",    "guide.md",  "library.md",
+                                        "parameters.md", "sfhost.md", "simulink.md"};
 
 class ManualExamples : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(ManualExamples, RunAsShown) {
+TEST_P(ManualExamples, RunAsShown)
+{
     for (const Example& ex : examplesOf(fs::path(DOCS_DIR) / GetParam())) runExample(ex);
 }
 
-std::string manualTestName(const ::testing::TestParamInfo<std::string>& info) {
+std::string manualTestName(const ::testing::TestParamInfo<std::string>& info)
+{
     std::string name = info.param;
-    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
     return name;
 }
 
@@ -227,7 +240,8 @@ INSTANTIATE_TEST_SUITE_P(Docs, ManualExamples, ::testing::ValuesIn(kManuals), ma
 
 // A broken marker or parser would silently test nothing: every manual has
 // examples under test, and no manual is left out of the list above.
-TEST(DocExamples, EveryManualHasTestedExamples) {
+TEST(DocExamples, EveryManualHasTestedExamples)
+{
     std::vector<std::string> found;
     for (const fs::path& doc : documents()) found.push_back(doc.filename().string());
     EXPECT_EQ(found, kManuals) << "docs/*.md and the manuals under test differ";
@@ -236,7 +250,8 @@ TEST(DocExamples, EveryManualHasTestedExamples) {
 }
 
 // The targets of the Markdown links of a text: "](target)" or "](target#anchor)".
-std::vector<std::string> linkTargets(const std::string& text) {
+std::vector<std::string> linkTargets(const std::string& text)
+{
     std::vector<std::string> targets;
     for (std::size_t at = text.find("]("); at != std::string::npos; at = text.find("](", at + 2)) {
         const std::size_t end = text.find(')', at + 2);
@@ -249,7 +264,8 @@ std::vector<std::string> linkTargets(const std::string& text) {
 }
 
 // Relative links (figures, other manuals) point at files that exist.
-TEST(DocExamples, RelativeLinksResolve) {
+TEST(DocExamples, RelativeLinksResolve)
+{
     for (const fs::path& doc : documents()) {
         for (const std::string& target : linkTargets(readFile(doc))) {
             if (target.empty() || target.find("://") != std::string::npos) continue;  // same page, web

@@ -19,19 +19,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
+std::string readFile(const fs::path& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
-const std::vector<docs::Figure>& figures() {
+const std::vector<docs::Figure>& figures()
+{
     static const std::vector<docs::Figure> all = docs::makeFigures(HEXAPOD_PARAMS);
     return all;
 }
 
-std::string fixed2(double v) {
+std::string fixed2(double v)
+{
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.2f", v);
     return buf;
@@ -39,12 +42,13 @@ std::string fixed2(double v) {
 
 // make_figures (what scripts/figures runs) draws into a scratch directory;
 // every figure it writes must equal the checked-in one.
-TEST(Figures, CheckedInFiguresMatchTheGenerator) {
+TEST(Figures, CheckedInFiguresMatchTheGenerator)
+{
     std::string pattern = (fs::temp_directory_path() / "docs-figures.XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     const fs::path scratch = pattern;
-    const std::string command = std::string("'") + MAKE_FIGURES_PATH + "' '" + scratch.string() + "' '" +
-                                HEXAPOD_PARAMS + "' > /dev/null";
+    const std::string command =
+        std::string("'") + MAKE_FIGURES_PATH + "' '" + scratch.string() + "' '" + HEXAPOD_PARAMS + "' > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     std::size_t drawn = 0;
     for (const auto& entry : fs::directory_iterator(scratch)) {
@@ -58,7 +62,8 @@ TEST(Figures, CheckedInFiguresMatchTheGenerator) {
     fs::remove_all(scratch);
 }
 
-TEST(Figures, NoStaleFigureIsCheckedIn) {
+TEST(Figures, NoStaleFigureIsCheckedIn)
+{
     std::set<std::string> generated;
     for (const docs::Figure& f : figures()) generated.insert(f.fileName);
     for (const auto& entry : fs::directory_iterator(fs::path(DOCS_DIR) / "figures")) {
@@ -68,7 +73,8 @@ TEST(Figures, NoStaleFigureIsCheckedIn) {
     }
 }
 
-TEST(Figures, GenerationIsRepeatable) {
+TEST(Figures, GenerationIsRepeatable)
+{
     const std::vector<docs::Figure> again = docs::makeFigures(HEXAPOD_PARAMS);
     ASSERT_EQ(again.size(), figures().size());
     for (std::size_t i = 0; i < again.size(); ++i) EXPECT_TRUE(again[i].svg == figures()[i].svg) << again[i].fileName;
@@ -77,7 +83,8 @@ TEST(Figures, GenerationIsRepeatable) {
 // The strut figure's lengths, worked out by hand from its dialog values: head
 // pivot (150, 0, 400), base pivot (260, 0, 0), kinematic origin 400 mm up, and
 // the pose x 25, z 40, pitch 6 degrees (a head point h sits at t + Ry(pitch) h).
-TEST(Figures, StrutFigureShowsTheLengthsOfItsGeometry) {
+TEST(Figures, StrutFigureShowsTheLengthsOfItsGeometry)
+{
     const docs::Figure* strut = nullptr;
     for (const docs::Figure& f : figures())
         if (f.fileName == "type1-strut.svg") strut = &f;

@@ -26,48 +26,47 @@ using namespace generator_test;
 
 // Where the expected content of each output comes from: a scenario's own
 // file where its lists change it, else the missing-list output.
-std::map<std::string, fs::path> expectedOutputs(const std::string &scenario,
-                                                const std::vector<std::string> &ownFiles)
+std::map<std::string, fs::path> expectedOutputs(const std::string& scenario, const std::vector<std::string>& ownFiles)
 {
     std::map<std::string, fs::path> expected;
-    for (const char *file : kOutputs) {
+    for (const char* file : kOutputs) {
         expected[file] = fixture("missing/expected") / file;
     }
-    for (const std::string &file : ownFiles) {
+    for (const std::string& file : ownFiles) {
         expected[file] = fixture(scenario + "/expected") / file;
     }
     return expected;
 }
 
-void copyInputs(const std::string &inputDir, const ScratchDir &dir)
+void copyInputs(const std::string& inputDir, const ScratchDir& dir)
 {
     if (inputDir.empty()) {
         return;
     }
-    for (const auto &entry : fs::directory_iterator(fixture(inputDir))) {
+    for (const auto& entry : fs::directory_iterator(fixture(inputDir))) {
         fs::copy_file(entry.path(), dir / entry.path().filename().string());
     }
 }
 
-void expectOutputs(const ScratchDir &dir, const std::map<std::string, fs::path> &expected)
+void expectOutputs(const ScratchDir& dir, const std::map<std::string, fs::path>& expected)
 {
-    for (const auto &[file, source] : expected) {
+    for (const auto& [file, source] : expected) {
         ASSERT_TRUE(fs::exists(source)) << source;
         EXPECT_EQ(readFile(dir / file), readFile(source)) << file;
     }
 }
 
 struct GoldenCase {
-    const char *name;
-    const char *inputDir;                // empty: no lists at all
-    const char *expectedScenario;
-    std::vector<std::string> ownFiles;   // outputs the scenario's lists change
-    std::string errors = "";             // what generic prints on standard error
+    const char* name;
+    const char* inputDir;  // empty: no lists at all
+    const char* expectedScenario;
+    std::vector<std::string> ownFiles;  // outputs the scenario's lists change
+    std::string errors = "";            // what generic prints on standard error
 };
 
 // The warning for an output with cut lines: how many, and the first one's
 // line number in that output.
-std::string cutWarning(const std::string &file, int lines, int first)
+std::string cutWarning(const std::string& file, int lines, int first)
 {
     return "generic: warning: " + file + ": " + std::to_string(lines) + " line" + (lines > 1 ? "s" : "") +
            " cut at 127 characters to fit the line buffer, the first at line " + std::to_string(first) +
@@ -78,24 +77,20 @@ std::string cutWarning(const std::string &file, int lines, int first)
 // exactly these lines of 127 characters (129 in the makefile, whose cut
 // object line is continued with " \\").
 const std::string kGenericListWarnings = cutWarning("generic.h", 2, 17) + cutWarning("generic.c", 6, 16);
-const std::map<std::string, std::string> kClassListWarningOf{
-    {"configsim.c", cutWarning("configsim.c", 3, 21)},
-    {"configsup.c", cutWarning("configsup.c", 3, 21)},
-    {"configdsp.c", cutWarning("configdsp.c", 4, 15)},
-    {"makefile", cutWarning("makefile", 1, 50)}};
+const std::map<std::string, std::string> kClassListWarningOf{{"configsim.c", cutWarning("configsim.c", 3, 21)},
+                                                             {"configsup.c", cutWarning("configsup.c", 3, 21)},
+                                                             {"configdsp.c", cutWarning("configdsp.c", 4, 15)},
+                                                             {"makefile", cutWarning("makefile", 1, 50)}};
 const std::string kClassListWarnings = kClassListWarningOf.at("configsim.c") + kClassListWarningOf.at("configsup.c") +
                                        kClassListWarningOf.at("configdsp.c") + kClassListWarningOf.at("makefile");
 
-void PrintTo(const GoldenCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
 
 class GoldenOutputs : public ::testing::TestWithParam<GoldenCase> {};
 
 TEST_P(GoldenOutputs, MatchExpectedFiles)
 {
-    const GoldenCase &c = GetParam();
+    const GoldenCase& c = GetParam();
     ScratchDir dir;
     ASSERT_FALSE(dir.path().empty());
     copyInputs(c.inputDir, dir);
@@ -115,18 +110,21 @@ INSTANTIATE_TEST_SUITE_P(
         GoldenCase{"OnlyComments", "comments_only/input", "missing", {}},
         // Line ends LF, CR LF, CR CR LF and none; 127- and 130-character
         // names; blanks at either end; selectors past 9.
-        GoldenCase{"GenericList", "generic_list/input", "generic_list", {"generic.h", "generic.c"},
-                   kGenericListWarnings},
+        GoldenCase{
+            "GenericList", "generic_list/input", "generic_list", {"generic.h", "generic.c"}, kGenericListWarnings},
         // Every marker, first heap sizes only, "#" and "%" interleaved, a
         // 126-character name cut in every line that holds it, a long comment
         // whose second piece is a record.
-        GoldenCase{"ClassList", "class_list/input", "class_list",
-                   {"configsim.c", "configsup.c", "configdsp.c", "makefile"}, kClassListWarnings}),
-    [](const ::testing::TestParamInfo<GoldenCase> &info) { return std::string(info.param.name); });
+        GoldenCase{"ClassList",
+                   "class_list/input",
+                   "class_list",
+                   {"configsim.c", "configsup.c", "configdsp.c", "makefile"},
+                   kClassListWarnings}),
+    [](const ::testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
 
 // Sets or clears the immutable attribute; false where the file system or
 // the privileges do not allow it.
-bool setImmutable(const fs::path &path, bool on)
+bool setImmutable(const fs::path& path, bool on)
 {
     const int fd = open(path.c_str(), O_RDONLY);
     if (fd < 0) {
@@ -147,7 +145,7 @@ struct ImmutableGuard {
     std::vector<fs::path> files;
     ~ImmutableGuard()
     {
-        for (const fs::path &file : files) {
+        for (const fs::path& file : files) {
             setImmutable(file, false);
         }
     }
@@ -162,7 +160,7 @@ void runOnReadOnlyLists(bool immutable)
     ImmutableGuard guard;
     const std::pair<std::string, std::string> lists[] = {{"generic.dat", "generic_list/input"},
                                                          {"classes.dat", "class_list/input"}};
-    for (const auto &[list, inputDir] : lists) {
+    for (const auto& [list, inputDir] : lists) {
         fs::copy_file(fixture(inputDir) / list, dir / list);
         ASSERT_EQ(chmod((dir / list).c_str(), 0444), 0);
         if (immutable) {
@@ -185,20 +183,14 @@ void runOnReadOnlyLists(bool immutable)
     expected["generic.h"] = fixture("generic_list/expected/generic.h");
     expected["generic.c"] = fixture("generic_list/expected/generic.c");
     expectOutputs(dir, expected);
-    for (const auto &[list, inputDir] : lists) {
+    for (const auto& [list, inputDir] : lists) {
         EXPECT_EQ(readFile(dir / list), readFile(fixture(inputDir) / list)) << list;
     }
 }
 
-TEST(ReadOnlyLists, Mode0444ReadsNormally)
-{
-    runOnReadOnlyLists(false);
-}
+TEST(ReadOnlyLists, Mode0444ReadsNormally) { runOnReadOnlyLists(false); }
 
-TEST(ReadOnlyLists, ImmutableListReadsNormally)
-{
-    runOnReadOnlyLists(true);
-}
+TEST(ReadOnlyLists, ImmutableListReadsNormally) { runOnReadOnlyLists(true); }
 
 // Lists that exist but fail on every read (directories) end each scan as the
 // end of the file would, and read as empty.
@@ -232,7 +224,7 @@ TEST(ByteOrderMark, SkippedAtTheStartOfEitherList)
     ASSERT_EQ(plainRun.status, 0);
     ASSERT_EQ(markedRun.status, 0);
     EXPECT_EQ(markedRun.errors, "");
-    for (const char *file : kOutputs) {
+    for (const char* file : kOutputs) {
         EXPECT_EQ(readFile(marked / file), readFile(plain / file)) << file;
     }
     EXPECT_NE(readFile(marked / "generic.h").find("\nexternGeneric( print ) ;\n"), std::string::npos);
@@ -268,27 +260,24 @@ TEST(CutLines, WarnedPerFileWithTheFirstLine)
 }
 
 struct BlockedCase {
-    const char *name;
+    const char* name;
     std::vector<std::string> directories;  // outputs replaced by a directory (cannot be created)
     std::vector<std::string> full;         // outputs linked to /dev/full (writes fail)
 };
 
-void PrintTo(const BlockedCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+void PrintTo(const BlockedCase& c, std::ostream* os) { *os << c.name; }
 
 class UnwritableOutputs : public ::testing::TestWithParam<BlockedCase> {};
 
 TEST_P(UnwritableOutputs, ReportedAndOthersWritten)
 {
-    const BlockedCase &c = GetParam();
+    const BlockedCase& c = GetParam();
     ScratchDir dir;
     copyInputs("class_list/input", dir);
-    for (const std::string &file : c.directories) {
+    for (const std::string& file : c.directories) {
         ASSERT_EQ(mkdir((dir / file).c_str(), 0755), 0);
     }
-    for (const std::string &file : c.full) {
+    for (const std::string& file : c.full) {
         ASSERT_EQ(symlink("/dev/full", (dir / file).c_str()), 0);
     }
 
@@ -298,7 +287,7 @@ TEST_P(UnwritableOutputs, ReportedAndOthersWritten)
     // The cut-line warnings of the files that were written, then one line
     // per failed file, each in the order the passes run.
     std::string messages;
-    for (const char *file : kOutputs) {
+    for (const char* file : kOutputs) {
         const bool blocked = std::count(c.directories.begin(), c.directories.end(), file) +
                                  std::count(c.full.begin(), c.full.end(), file) >
                              0;
@@ -306,13 +295,13 @@ TEST_P(UnwritableOutputs, ReportedAndOthersWritten)
             messages += kClassListWarningOf.at(file);
         }
     }
-    for (const char *file : kOutputs) {
-        for (const std::string &blocked : c.directories) {
+    for (const char* file : kOutputs) {
+        for (const std::string& blocked : c.directories) {
             if (blocked == file) {
                 messages += "generic: cannot write " + blocked + ": " + std::strerror(EISDIR) + "\n";
             }
         }
-        for (const std::string &blocked : c.full) {
+        for (const std::string& blocked : c.full) {
             if (blocked == file) {
                 messages += "generic: cannot write " + blocked + ": " + std::strerror(ENOSPC) + "\n";
             }
@@ -321,22 +310,23 @@ TEST_P(UnwritableOutputs, ReportedAndOthersWritten)
     EXPECT_EQ(run.errors, messages);
 
     auto expected = expectedOutputs("class_list", {"configsim.c", "configsup.c", "configdsp.c", "makefile"});
-    for (const std::string &file : c.directories) {
+    for (const std::string& file : c.directories) {
         EXPECT_TRUE(fs::is_directory(dir / file)) << file;
         expected.erase(file);
     }
-    for (const std::string &file : c.full) {
+    for (const std::string& file : c.full) {
         EXPECT_TRUE(fs::is_symlink(dir / file)) << file;
         expected.erase(file);
     }
     expectOutputs(dir, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Outputs, UnwritableOutputs,
-    ::testing::Values(BlockedCase{"MakefileIsDirectory", {"makefile"}, {}},
-                      BlockedCase{"SupervisorConfigOnFullDevice", {}, {"configsup.c"}},
-                      BlockedCase{"HeaderAndDspConfigBlocked", {"generic.h"}, {"configdsp.c"}}),
-    [](const ::testing::TestParamInfo<BlockedCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Outputs, UnwritableOutputs,
+                         ::testing::Values(BlockedCase{"MakefileIsDirectory", {"makefile"}, {}},
+                                           BlockedCase{"SupervisorConfigOnFullDevice", {}, {"configsup.c"}},
+                                           BlockedCase{"HeaderAndDspConfigBlocked", {"generic.h"}, {"configdsp.c"}}),
+                         [](const ::testing::TestParamInfo<BlockedCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -32,35 +32,35 @@ public:
             fs::remove_all(path_, ignored);
         }
     }
-    ScratchDir(const ScratchDir &) = delete;
-    ScratchDir &operator=(const ScratchDir &) = delete;
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
 
-    const fs::path &path() const { return path_; }
-    fs::path operator/(const std::string &name) const { return path_ / name; }
+    const fs::path& path() const { return path_; }
+    fs::path operator/(const std::string& name) const { return path_ / name; }
 
 private:
     fs::path path_;
 };
 
-inline std::string readFile(const fs::path &path)
+inline std::string readFile(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline void writeFile(const fs::path &path, const std::string &bytes)
+inline void writeFile(const fs::path& path, const std::string& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
 }
 
 struct RunResult {
-    int status = -1;      // exit status, or -1 when the program did not exit normally
-    std::string errors;   // everything it wrote on standard error
+    int status = -1;     // exit status, or -1 when the program did not exit normally
+    std::string errors;  // everything it wrote on standard error
 };
 
 // Runs the program with no arguments in the directory.
-inline RunResult runGeneric(const fs::path &directory)
+inline RunResult runGeneric(const fs::path& directory)
 {
     RunResult result;
     const fs::path errorsFile = directory.parent_path() / (directory.filename().string() + ".stderr");
@@ -70,7 +70,7 @@ inline RunResult runGeneric(const fs::path &directory)
         if (fd < 0 || dup2(fd, STDERR_FILENO) < 0 || chdir(directory.c_str()) != 0) {
             _exit(126);
         }
-        execl(GENERIC_BINARY, "generic", static_cast<char *>(nullptr));
+        execl(GENERIC_BINARY, "generic", static_cast<char*>(nullptr));
         _exit(127);
     }
     int waitStatus = 0;
@@ -83,12 +83,9 @@ inline RunResult runGeneric(const fs::path &directory)
     return result;
 }
 
-inline const char *const kOutputs[] = {"generic.h",   "generic.c",   "configsim.c",
+inline const char* const kOutputs[] = {"generic.h",   "generic.c",   "configsim.c",
                                        "configsup.c", "configdsp.c", "makefile"};
 
-inline fs::path fixture(const std::string &relative)
-{
-    return fs::path(GENERATOR_FIXTURES) / relative;
-}
+inline fs::path fixture(const std::string& relative) { return fs::path(GENERATOR_FIXTURES) / relative; }
 
 }  // namespace generator_test

@@ -12,24 +12,21 @@
 namespace {
 
 struct TextCase {
-    const char *what;
+    const char* what;
     std::function<std::string()> run;
     std::string expected;
 };
 
-std::string repeated(char c, int count)
-{
-    return std::string(static_cast<std::size_t>(count), c);
-}
+std::string repeated(char c, int count) { return std::string(static_cast<std::size_t>(count), c); }
 
-std::string copied(const std::string &source, int size)
+std::string copied(const std::string& source, int size)
 {
     char destination[kTextSize];
     textCopy(destination, source.c_str(), size);
     return destination;
 }
 
-std::string appended(const std::string &start, const std::string &source)
+std::string appended(const std::string& start, const std::string& source)
 {
     char destination[kTextSize];
     textCopy(destination, start.c_str(), kTextSize);
@@ -38,7 +35,7 @@ std::string appended(const std::string &start, const std::string &source)
 }
 
 // textMid the way the passes call it: the line buffer as both ends.
-std::string midInPlace(const std::string &line, int from, int count)
+std::string midInPlace(const std::string& line, int from, int count)
 {
     char buffer[kTextSize];
     textCopy(buffer, line.c_str(), kTextSize);
@@ -46,7 +43,7 @@ std::string midInPlace(const std::string &line, int from, int count)
     return buffer;
 }
 
-std::string midInto(const std::string &previous, const std::string &source, int from, int count)
+std::string midInto(const std::string& previous, const std::string& source, int from, int count)
 {
     char destination[kTextSize];
     textCopy(destination, previous.c_str(), kTextSize);
@@ -61,7 +58,7 @@ std::string number(int base, int value)
     return text;
 }
 
-std::string stripped(const std::string &line)
+std::string stripped(const std::string& line)
 {
     char buffer[kTextSize];
     textCopy(buffer, line.c_str(), kTextSize);
@@ -78,8 +75,7 @@ TEST(TextOperations, Table)
         {"append joins", [] { return appended("ab", "cd"); }, "abcd"},
         {"append onto 126 takes one character", [] { return appended(repeated('a', 126), "xyz"); },
          repeated('a', 126) + "x"},
-        {"append onto 127 leaves it unchanged", [] { return appended(repeated('a', 127), "xyz"); },
-         repeated('a', 127)},
+        {"append onto 127 leaves it unchanged", [] { return appended(repeated('a', 127), "xyz"); }, repeated('a', 127)},
         {"append of a long text cut at 127", [] { return appended("ab", repeated('z', 300)); },
          "ab" + repeated('z', 125)},
 
@@ -112,7 +108,7 @@ TEST(TextOperations, Table)
         {"strip keeps an inner CR", [] { return stripped("a\rb\n"); }, "a\rb"},
         {"strip of a lone CR is empty", [] { return stripped("\r"); }, ""},
     };
-    for (const TextCase &c : cases) {
+    for (const TextCase& c : cases) {
         EXPECT_EQ(c.run(), c.expected) << c.what;
     }
 }

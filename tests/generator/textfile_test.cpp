@@ -15,15 +15,15 @@
 
 namespace {
 
-using generator_test::ScratchDir;
 using generator_test::readFile;
+using generator_test::ScratchDir;
 using generator_test::writeFile;
 
 // The scan every pass runs: read until the end indicator (or an error).
-std::vector<std::string> scanLines(const std::string &path)
+std::vector<std::string> scanLines(const std::string& path)
 {
     std::vector<std::string> lines;
-    TextFile *file = fileOpenRead(path.c_str());
+    TextFile* file = fileOpenRead(path.c_str());
     char line[kTextSize];
     while (fileAtEnd(file) == 0 && lines.size() < 100) {
         const int length = fileReadLine(file, line, kTextSize);
@@ -35,7 +35,7 @@ std::vector<std::string> scanLines(const std::string &path)
 }
 
 struct ReadCase {
-    const char *what;
+    const char* what;
     std::string bytes;
     std::vector<std::string> lines;
 };
@@ -60,14 +60,28 @@ TEST(TextFileRead, LinesAndLineEnds)
         {"128 characters with CR LF", s127 + "t\r\n", {s127, "t", ""}},
         // A UTF-8 byte-order mark at the start is not text; anywhere else,
         // or cut short, its bytes are.
-        {"byte-order mark", "\xEF\xBB\xBF" "abc\n", {"abc", ""}},
+        {"byte-order mark",
+         "\xEF\xBB\xBF"
+         "abc\n",
+         {"abc", ""}},
         {"only a byte-order mark", "\xEF\xBB\xBF", {""}},
         {"byte-order mark then 127 characters", "\xEF\xBB\xBF" + s127 + "\n", {s127, "", ""}},
-        {"a mark's first two bytes", "\xEF\xBB" "abc\n", {"\xEF\xBB" "abc", ""}},
-        {"a mark on the second line", "a\n\xEF\xBB\xBF" "b\n", {"a", "\xEF\xBB\xBF" "b", ""}},
+        {"a mark's first two bytes",
+         "\xEF\xBB"
+         "abc\n",
+         {"\xEF\xBB"
+          "abc",
+          ""}},
+        {"a mark on the second line",
+         "a\n\xEF\xBB\xBF"
+         "b\n",
+         {"a",
+          "\xEF\xBB\xBF"
+          "b",
+          ""}},
     };
     ScratchDir dir;
-    for (const ReadCase &c : cases) {
+    for (const ReadCase& c : cases) {
         const std::string path = (dir / "list").string();
         writeFile(path, c.bytes);
         EXPECT_EQ(scanLines(path), c.lines) << c.what;
@@ -77,7 +91,7 @@ TEST(TextFileRead, LinesAndLineEnds)
 TEST(TextFileRead, MissingFileReadsAsEmpty)
 {
     ScratchDir dir;
-    TextFile *file = fileOpenRead((dir / "absent.dat").c_str());
+    TextFile* file = fileOpenRead((dir / "absent.dat").c_str());
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->bad, 1);
     EXPECT_EQ(fileAtEnd(file), 1);
@@ -92,7 +106,7 @@ TEST(TextFileRead, OpensForReadingOnly)
     ScratchDir dir;
     const std::string path = (dir / "list").string();
     writeFile(path, "@A\n");
-    TextFile *file = fileOpenRead(path.c_str());
+    TextFile* file = fileOpenRead(path.c_str());
     ASSERT_EQ(file->bad, 0);
     const int flags = fcntl(fileno(file->stream), F_GETFL);
     EXPECT_EQ(flags & O_ACCMODE, O_RDONLY);
@@ -126,7 +140,7 @@ TEST(TextFileRead, ReadErrorEndsTheScan)
     ScratchDir dir;
     const std::string path = (dir / "classes.dat").string();
     ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
-    TextFile *file = fileOpenRead(path.c_str());
+    TextFile* file = fileOpenRead(path.c_str());
     if (file->bad != 0) {
         fileClose(file);
         GTEST_SKIP() << "this C library does not open directories as streams";
@@ -144,7 +158,7 @@ TEST(TextFileWrite, WritesTextAndLineFeeds)
     ScratchDir dir;
     const std::string path = (dir / "out").string();
     writeFile(path, "old content that must go\n");
-    TextFile *file = fileOpenWrite(path.c_str());
+    TextFile* file = fileOpenWrite(path.c_str());
     ASSERT_EQ(file->bad, 0);
     fileWrite(file, "\t$(LIBDSP)/A.o");
     fileWriteLine(file, " \\");
@@ -159,7 +173,7 @@ TEST(TextFileWrite, OutputThatCannotBeCreated)
     ScratchDir dir;
     const std::string path = (dir / "makefile").string();
     ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
-    TextFile *file = fileOpenWrite(path.c_str());
+    TextFile* file = fileOpenWrite(path.c_str());
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->bad, 1);
     fileWriteLine(file, "dropped");
@@ -171,7 +185,7 @@ TEST(TextFileWrite, OutputThatCannotBeCreated)
 TEST(TextFileWrite, WriteThatFailsIsReported)
 {
     for (const std::size_t length : {std::size_t{10}, std::size_t{100000}}) {
-        TextFile *file = fileOpenWrite("/dev/full");
+        TextFile* file = fileOpenWrite("/dev/full");
         ASSERT_EQ(file->bad, 0);
         const std::string text(length, 'w');
         fileWriteLine(file, text.c_str());

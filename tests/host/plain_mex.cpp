@@ -3,9 +3,10 @@
 #include "simstruc.h"
 
 extern "C" __attribute__((visibility("default"))) void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
-                                                                   const mxArray* prhs[]) {
-  (void)nlhs;
-  (void)plhs;
-  (void)nrhs;
-  (void)prhs;
+                                                                   const mxArray* prhs[])
+{
+    (void)nlhs;
+    (void)plhs;
+    (void)nrhs;
+    (void)prhs;
 }

@@ -16,7 +16,8 @@ namespace {
 
 using io::InputError;
 
-TEST(NumberFormat, ShortestFormsOfKnownValues) {
+TEST(NumberFormat, ShortestFormsOfKnownValues)
+{
     EXPECT_EQ(io::formatNumber(0.1), "0.1");
     EXPECT_EQ(io::formatNumber(1.0), "1");
     EXPECT_EQ(io::formatNumber(-0.0), "-0");
@@ -24,12 +25,18 @@ TEST(NumberFormat, ShortestFormsOfKnownValues) {
     EXPECT_EQ(io::formatNumber(0.1 + 0.2), "0.30000000000000004");
 }
 
-TEST(NumberFormat, EveryDoubleReadsBackBitForBit) {
+TEST(NumberFormat, EveryDoubleReadsBackBitForBit)
+{
     const double lim = std::numeric_limits<double>::max();
-    std::vector<double> values{0.0, -0.0, std::numeric_limits<double>::denorm_min(),
-                               std::numeric_limits<double>::min(), lim, -lim,
+    std::vector<double> values{0.0,
+                               -0.0,
+                               std::numeric_limits<double>::denorm_min(),
+                               std::numeric_limits<double>::min(),
+                               lim,
+                               -lim,
                                std::numeric_limits<double>::infinity(),
-                               -std::numeric_limits<double>::infinity(), std::nextafter(1.0, 2.0)};
+                               -std::numeric_limits<double>::infinity(),
+                               std::nextafter(1.0, 2.0)};
     std::mt19937_64 rng(12345);
     for (int i = 0; i < 20000; ++i) {
         double d = std::bit_cast<double>(rng());
@@ -46,7 +53,8 @@ TEST(NumberFormat, EveryDoubleReadsBackBitForBit) {
     EXPECT_TRUE(std::isnan(nan));
 }
 
-TEST(SignalFile, TableRoundTripsThroughText) {
+TEST(SignalFile, TableRoundTripsThroughText)
+{
     io::SignalTable t;
     t.columns = {"t", "u0_0", "u0_1"};
     t.values = {0.0, 1.0 / 3.0, -2e-300, 0.001, 1e300, 5e-324};
@@ -60,7 +68,8 @@ TEST(SignalFile, TableRoundTripsThroughText) {
         EXPECT_EQ(std::bit_cast<std::uint64_t>(back.values[i]), std::bit_cast<std::uint64_t>(t.values[i]));
 }
 
-TEST(SignalFile, AcceptsCrLfBomSpacesPlusSignAndTrailingBlankLines) {
+TEST(SignalFile, AcceptsCrLfBomSpacesPlusSignAndTrailingBlankLines)
+{
     const auto t = io::parseSignals("\xEF\xBB\xBFt, u0_0\r\n0, +1.5\r\n0.001 ,-2\r\n\r\n\n", "x.csv");
     ASSERT_EQ(t.columns, (std::vector<std::string>{"t", "u0_0"}));
     ASSERT_EQ(t.rows(), 2u);
@@ -69,9 +78,7 @@ TEST(SignalFile, AcceptsCrLfBomSpacesPlusSignAndTrailingBlankLines) {
     EXPECT_EQ(t.at(1, 1), -2.0);
 }
 
-TEST(SignalFile, HeaderOnlyIsZeroRows) {
-    EXPECT_EQ(io::parseSignals("u0_0,u0_1\n", "x.csv").rows(), 0u);
-}
+TEST(SignalFile, HeaderOnlyIsZeroRows) { EXPECT_EQ(io::parseSignals("u0_0,u0_1\n", "x.csv").rows(), 0u); }
 
 struct BadCsvCase {
     const char* text;
@@ -83,7 +90,8 @@ void PrintTo(const BadCsvCase& c, std::ostream* os) { *os << c.place << ": " << 
 
 class BadCsv : public ::testing::TestWithParam<BadCsvCase> {};
 
-TEST_P(BadCsv, NamesLineAndColumn) {
+TEST_P(BadCsv, NamesLineAndColumn)
+{
     const BadCsvCase& c = GetParam();
     try {
         io::parseSignals(c.text, "in.csv");
@@ -95,20 +103,20 @@ TEST_P(BadCsv, NamesLineAndColumn) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllFaults, BadCsv,
-    ::testing::Values(BadCsvCase{"", "line 1", "empty"},
-                      BadCsvCase{"a,,b\n", "line 1, column 2", "empty column name"},
-                      BadCsvCase{"a,b\n1,2\n3\n", "line 3", "has 1 cell, the header has 2"},
-                      BadCsvCase{"a,b\n1,2,3\n", "line 2", "has 3 cells, the header has 2"},
-                      BadCsvCase{"a,b\n1,2\n3,x4\n", "line 3, column 2", "not a number: \"x4\""},
-                      BadCsvCase{"a,b\n1,\n", "line 2, column 2", "empty cell"},
-                      BadCsvCase{"a,b\n1,2\n\n3,4\n", "line 3", "has 1 cell,"},
-                      BadCsvCase{"a\n1e400\n", "line 2, column 1", "not a number"},
-                      BadCsvCase{"a\n0x10\n", "line 2, column 1", "not a number"},
-                      BadCsvCase{"a\n1.5.2\n", "line 2, column 1", "not a number"}));
+INSTANTIATE_TEST_SUITE_P(AllFaults, BadCsv,
+                         ::testing::Values(BadCsvCase{"", "line 1", "empty"},
+                                           BadCsvCase{"a,,b\n", "line 1, column 2", "empty column name"},
+                                           BadCsvCase{"a,b\n1,2\n3\n", "line 3", "has 1 cell, the header has 2"},
+                                           BadCsvCase{"a,b\n1,2,3\n", "line 2", "has 3 cells, the header has 2"},
+                                           BadCsvCase{"a,b\n1,2\n3,x4\n", "line 3, column 2", "not a number: \"x4\""},
+                                           BadCsvCase{"a,b\n1,\n", "line 2, column 2", "empty cell"},
+                                           BadCsvCase{"a,b\n1,2\n\n3,4\n", "line 3", "has 1 cell,"},
+                                           BadCsvCase{"a\n1e400\n", "line 2, column 1", "not a number"},
+                                           BadCsvCase{"a\n0x10\n", "line 2, column 1", "not a number"},
+                                           BadCsvCase{"a\n1.5.2\n", "line 2, column 1", "not a number"}));
 
-TEST(SignalColumns, OptionalTimeThenExactNamesInOrder) {
+TEST(SignalColumns, OptionalTimeThenExactNamesInOrder)
+{
     const std::vector<std::string> expected{"u0_0", "u1_0"};
     EXPECT_TRUE(io::checkSignalColumns(io::parseSignals("t,u0_0,u1_0\n", "x"), expected, "x"));
     EXPECT_FALSE(io::checkSignalColumns(io::parseSignals("u0_0,u1_0\n", "x"), expected, "x"));

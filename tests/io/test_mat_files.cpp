@@ -29,19 +29,20 @@ using io::InputError;
 using io::MatFormat;
 using ParamValue = platform::Array;
 
-
 const std::string kFixtures = std::string(SFHOST_TEST_FIXTURES) + "/octave";
 const std::string kHexapod = std::string(HEXAPOD_DIR);
 
 class MatDir {
 public:
-    MatDir() {
+    MatDir()
+    {
         path_ = fs::temp_directory_path() / ("sfhost-mat-" + std::to_string(::getpid()) + "-" +
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(path_);
         fs::create_directories(path_);
     }
-    ~MatDir() {
+    ~MatDir()
+    {
         std::error_code ec;
         fs::remove_all(path_, ec);
     }
@@ -56,14 +57,16 @@ using mat_test::putVar;
 using mat_test::sameBits;
 using mat_test::writeRaw;
 
-ParamValue readRaw(const std::string& path, const char* name) {
+ParamValue readRaw(const std::string& path, const char* name)
+{
     mat_test::Matrix m = mat_test::readRaw(path, name);
     return ParamValue(m.dims, m.data);
 }
 
 // Expects an InputError whose text names the file and the variable and says `problem`.
 template <typename F>
-void expectRefusal(F&& f, const std::string& path, const std::string& variable, const std::string& problem) {
+void expectRefusal(F&& f, const std::string& path, const std::string& variable, const std::string& problem)
+{
     try {
         f();
         ADD_FAILURE() << "no error for " << path << " (" << variable << ")";
@@ -81,7 +84,8 @@ void expectRefusal(F&& f, const std::string& path, const std::string& variable, 
 
 // shapes_*.mat were saved by Octave with cube(i,j,k) = 100 i + 10 j + k
 // (1-based), so an element's value tells where it came from.
-TEST(MatFiles, OctaveShapesKeepDimensionsAndColumnMajorOrder) {
+TEST(MatFiles, OctaveShapesKeepDimensionsAndColumnMajorOrder)
+{
     for (const char* file : {"shapes_v7.mat", "shapes_v6.mat"}) {
         const std::string path = kFixtures + "/" + file;
         SCOPED_TRACE(path);
@@ -102,12 +106,13 @@ TEST(MatFiles, OctaveShapesKeepDimensionsAndColumnMajorOrder) {
 }
 
 // kinds.mat holds one Octave variable of each class a parameter must not be.
-TEST(MatFiles, OctaveVariablesOfOtherClassesAreRefused) {
+TEST(MatFiles, OctaveVariablesOfOtherClassesAreRefused)
+{
     const std::string path = kFixtures + "/kinds.mat";
     const std::vector<std::pair<std::string, std::string>> cases{
-        {"charVar", "is a char array"},     {"complexVar", "is complex"},   {"sparseVar", "is a sparse array"},
+        {"charVar", "is a char array"},       {"complexVar", "is complex"},      {"sparseVar", "is a sparse array"},
         {"logicalVar", "is a logical array"}, {"int32Var", "is an int32 array"}, {"uint8Var", "is a uint8 array"},
-        {"singleVar", "is a single array"},  {"structVar", "is a struct"},   {"cellVar", "is a cell array"},
+        {"singleVar", "is a single array"},   {"structVar", "is a struct"},      {"cellVar", "is a cell array"},
     };
     for (const auto& c : cases) {
         const std::string& name = c.first;
@@ -120,7 +125,8 @@ TEST(MatFiles, OctaveVariablesOfOtherClassesAreRefused) {
 
 // The Octave-written hexapod tables equal the JSON ones, value for value and
 // shape for shape (Octave keeps 3x6 as 3x6, [] as 0x0, a scalar as 1x1).
-TEST(MatFiles, OctaveHexapodParametersEqualTheJsonOnes) {
+TEST(MatFiles, OctaveHexapodParametersEqualTheJsonOnes)
+{
     for (const char* block : {"posjack", "jackpos"}) {
         const std::string name = block == std::string("posjack") ? "Posjack" : "Jackpos";
         const auto fromJson = io::readParameterFile(kHexapod + "/" + block + ".json", name);
@@ -141,7 +147,8 @@ TEST(MatFiles, OctaveHexapodParametersEqualTheJsonOnes) {
 
 // --- Round trips through sfhost's writer --------------------------------------
 
-std::vector<ParamValue> oddShapes() {
+std::vector<ParamValue> oddShapes()
+{
     // Posjack's 15 parameters in shapes a block sees rarely: 2x0, 0x3, N-D
     // with a trailing page, values that text would blur (subnormal, -0, inf).
     std::vector<ParamValue> v;
@@ -161,7 +168,8 @@ std::vector<ParamValue> oddShapes() {
     return v;
 }
 
-TEST(MatFiles, ParameterRoundTripAtEveryLevel) {
+TEST(MatFiles, ParameterRoundTripAtEveryLevel)
+{
     MatDir dir;
     const auto values = oddShapes();
     for (MatFormat f : {MatFormat::Level5, MatFormat::Level7, MatFormat::Level73}) {
@@ -182,7 +190,8 @@ TEST(MatFiles, ParameterRoundTripAtEveryLevel) {
     }
 }
 
-TEST(MatFiles, LevelsWrittenAsAsked) {
+TEST(MatFiles, LevelsWrittenAsAsked)
+{
     MatDir dir;
     const auto values = oddShapes();
     struct Case {
@@ -211,7 +220,8 @@ TEST(MatFiles, LevelsWrittenAsAsked) {
 // A Posjack file, good but for the variable `make` writes in place of rateType
 // (or in addition, when `replace` is false).
 void writePosjackWith(const std::string& path, const std::function<void(mat_t*)>& make, bool replace = true,
-                      const std::string& skip = "rateType") {
+                      const std::string& skip = "rateType")
+{
     const auto values = oddShapes();
     const auto names = io::dialogParameterNames("Posjack");
     writeRaw(path, [&](mat_t* mat) {
@@ -230,7 +240,8 @@ struct BadKind {
     const char* problem;
 };
 
-std::vector<BadKind> badKinds() {
+std::vector<BadKind> badKinds()
+{
     return {
         {"char",
          [](const char* n) {
@@ -284,8 +295,7 @@ std::vector<BadKind> badKinds() {
              matvar_t* s = Mat_VarCreateStruct(n, 2, d, fields, 1);
              size_t d1[2] = {1, 1};
              static double one = 1;
-             Mat_VarSetStructFieldByName(s, "a", 0,
-                                         Mat_VarCreate("a", MAT_C_DOUBLE, MAT_T_DOUBLE, 2, d1, &one, 0));
+             Mat_VarSetStructFieldByName(s, "a", 0, Mat_VarCreate("a", MAT_C_DOUBLE, MAT_T_DOUBLE, 2, d1, &one, 0));
              return s;
          },
          "is a struct"},
@@ -303,7 +313,8 @@ std::vector<BadKind> badKinds() {
     };
 }
 
-TEST(MatFiles, ParameterOfAnotherKindIsRefusedNamingIt) {
+TEST(MatFiles, ParameterOfAnotherKindIsRefusedNamingIt)
+{
     MatDir dir;
     for (const BadKind& k : badKinds()) {
         SCOPED_TRACE(k.label);
@@ -313,7 +324,8 @@ TEST(MatFiles, ParameterOfAnotherKindIsRefusedNamingIt) {
     }
 }
 
-TEST(MatFiles, SignalOfAnotherKindIsRefusedNamingIt) {
+TEST(MatFiles, SignalOfAnotherKindIsRefusedNamingIt)
+{
     MatDir dir;
     for (const BadKind& k : badKinds()) {
         SCOPED_TRACE(k.label);
@@ -326,7 +338,8 @@ TEST(MatFiles, SignalOfAnotherKindIsRefusedNamingIt) {
     }
 }
 
-TEST(MatFiles, MissingAndUnknownParametersAreRefused) {
+TEST(MatFiles, MissingAndUnknownParametersAreRefused)
+{
     MatDir dir;
     const std::string missing = dir / "missing.mat";
     writePosjackWith(missing, [](mat_t*) {});
@@ -335,7 +348,12 @@ TEST(MatFiles, MissingAndUnknownParametersAreRefused) {
 
     // forwardIterations belongs to Jackpos only.
     const std::string unknown = dir / "unknown.mat";
-    writePosjackWith(unknown, [](mat_t* mat) { putDouble(mat, "forwardIterations", {1, 1}, {3}); }, false);
+    writePosjackWith(
+        unknown,
+        [](mat_t* mat) {
+            putDouble(mat, "forwardIterations", {1, 1}, {3});
+        },
+        false);
     expectRefusal([&] { io::readMatParameterFile(unknown, "Posjack"); }, unknown, "forwardIterations",
                   "unknown parameter for Posjack");
 
@@ -346,7 +364,8 @@ TEST(MatFiles, MissingAndUnknownParametersAreRefused) {
                   "unknown parameter for Posjack");
 }
 
-TEST(MatFiles, UnreadableFilesAreRefusedNamingThem) {
+TEST(MatFiles, UnreadableFilesAreRefusedNamingThem)
+{
     MatDir dir;
     const std::string absent = dir / "absent.mat";
     try {
@@ -361,21 +380,24 @@ TEST(MatFiles, UnreadableFilesAreRefusedNamingThem) {
     }
     expectRefusal([&] { io::readMatSignalFile(text); }, text, "", "not a MAT file");
     const std::string empty = dir / "empty.mat";
-    { std::ofstream out(empty); }
+    {
+        std::ofstream out(empty);
+    }
     expectRefusal([&] { io::readMatParameterFile(empty, "Posjack"); }, empty, "", "not a MAT file");
 }
 
 // A file cut short can still hand back variables with part of their data
 // unread; every cut of a peer's file is refused, never read as numbers.
-TEST(MatFiles, FilesCutShortAreRefused) {
+TEST(MatFiles, FilesCutShortAreRefused)
+{
     MatDir dir;
     // A 7.3 (HDF5) file from sfhost's writer besides Octave's levels 4 to 7.
     const std::string level73 = dir / "posjack73.mat";
     io::writeMatParameterFile(level73, "Posjack", io::readParameterFile(kHexapod + "/posjack.json", "Posjack"),
-                                  MatFormat::Level73);
-    for (const std::string& whole : {kFixtures + "/posjack_v7.mat", kFixtures + "/posjack_v6.mat",
-                                    kFixtures + "/posjack_v4.mat", kFixtures + "/motion_v7.mat",
-                                    kFixtures + "/motion_v6.mat", level73}) {
+                              MatFormat::Level73);
+    for (const std::string& whole :
+         {kFixtures + "/posjack_v7.mat", kFixtures + "/posjack_v6.mat", kFixtures + "/posjack_v4.mat",
+          kFixtures + "/motion_v7.mat", kFixtures + "/motion_v6.mat", level73}) {
         const std::string file = fs::path(whole).filename().string();
         const std::string text = [&] {
             std::ifstream in(whole, std::ios::binary);
@@ -384,15 +406,18 @@ TEST(MatFiles, FilesCutShortAreRefused) {
         ASSERT_GT(text.size(), 1000u) << whole;
         const bool motion = file.rfind("motion", 0) == 0;
         for (double share : {0.3, 0.6, 0.9, 0.99}) {
-            for (std::size_t cut : {static_cast<std::size_t>(share * static_cast<double>(text.size())), text.size() - 1}) {
+            for (std::size_t cut :
+                 {static_cast<std::size_t>(share * static_cast<double>(text.size())), text.size() - 1}) {
                 SCOPED_TRACE(file + " cut at " + std::to_string(cut));
                 const std::string path = dir / "cut.mat";
                 std::ofstream(path, std::ios::binary) << text.substr(0, cut);
                 // A level 4 file has no file header, so a cut that falls
                 // between two variables leaves a sound file that lacks some.
                 try {
-                    if (motion) io::readMatSignalFile(path);
-                    else io::readMatParameterFile(path, "Posjack");
+                    if (motion)
+                        io::readMatSignalFile(path);
+                    else
+                        io::readMatParameterFile(path, "Posjack");
                     ADD_FAILURE() << "read without error";
                 } catch (const InputError& e) {
                     const std::string problem = e.problem();
@@ -406,7 +431,8 @@ TEST(MatFiles, FilesCutShortAreRefused) {
     }
 }
 
-TEST(MatFiles, SignalsBecomeTheRowsTheCsvReaderGives) {
+TEST(MatFiles, SignalsBecomeTheRowsTheCsvReaderGives)
+{
     MatDir dir;
     const std::string path = dir / "in.mat";
     // Three steps; u0 is 3x2, u1 is 3x1; written in column-major order.
@@ -422,7 +448,8 @@ TEST(MatFiles, SignalsBecomeTheRowsTheCsvReaderGives) {
     EXPECT_TRUE(io::checkMatSignalPorts(table, {2, 1}, "Blk", path));
 }
 
-TEST(MatFiles, BadSignalFilesAreRefusedNamingTheVariable) {
+TEST(MatFiles, BadSignalFilesAreRefusedNamingTheVariable)
+{
     struct Case {
         const char* label;
         std::function<void(mat_t*)> make;
@@ -430,16 +457,40 @@ TEST(MatFiles, BadSignalFilesAreRefusedNamingTheVariable) {
         const char* problem;
     };
     const std::vector<Case> cases{
-        {"gap", [](mat_t* m) { putDouble(m, "u0", {2, 1}, {1, 2}); putDouble(m, "u2", {2, 1}, {1, 2}); }, "u1",
-         "missing (the file has u2, so it needs u0 to u2)"},
-        {"rows", [](mat_t* m) { putDouble(m, "u0", {2, 1}, {1, 2}); putDouble(m, "u1", {3, 1}, {1, 2, 3}); }, "u1",
-         "has 3 rows (steps), u0 has 2"},
-        {"time row", [](mat_t* m) { putDouble(m, "t", {1, 2}, {0, 1}); putDouble(m, "u0", {2, 1}, {1, 2}); }, "t",
-         "is 1x2; t is a column of times, steps x 1"},
-        {"3-D", [](mat_t* m) { putDouble(m, "u0", {2, 1, 2}, {1, 2, 3, 4}); }, "u0", "is 2x1x2"},
-        {"unknown", [](mat_t* m) { putDouble(m, "u0", {1, 1}, {1}); putDouble(m, "y0", {1, 1}, {1}); }, "y0",
-         "unknown variable (an input file holds t and u0, u1, ..."},
-        {"leading zero", [](mat_t* m) { putDouble(m, "u01", {1, 1}, {1}); }, "u01", "unknown variable"},
+        {"gap",
+         [](mat_t* m) {
+             putDouble(m, "u0", {2, 1}, {1, 2});
+             putDouble(m, "u2", {2, 1}, {1, 2});
+         },
+         "u1", "missing (the file has u2, so it needs u0 to u2)"},
+        {"rows",
+         [](mat_t* m) {
+             putDouble(m, "u0", {2, 1}, {1, 2});
+             putDouble(m, "u1", {3, 1}, {1, 2, 3});
+         },
+         "u1", "has 3 rows (steps), u0 has 2"},
+        {"time row",
+         [](mat_t* m) {
+             putDouble(m, "t", {1, 2}, {0, 1});
+             putDouble(m, "u0", {2, 1}, {1, 2});
+         },
+         "t", "is 1x2; t is a column of times, steps x 1"},
+        {"3-D",
+         [](mat_t* m) {
+             putDouble(m, "u0", {2, 1, 2}, {1, 2, 3, 4});
+         },
+         "u0", "is 2x1x2"},
+        {"unknown",
+         [](mat_t* m) {
+             putDouble(m, "u0", {1, 1}, {1});
+             putDouble(m, "y0", {1, 1}, {1});
+         },
+         "y0", "unknown variable (an input file holds t and u0, u1, ..."},
+        {"leading zero",
+         [](mat_t* m) {
+             putDouble(m, "u01", {1, 1}, {1});
+         },
+         "u01", "unknown variable"},
     };
     MatDir dir;
     for (const Case& c : cases) {
@@ -450,7 +501,8 @@ TEST(MatFiles, BadSignalFilesAreRefusedNamingTheVariable) {
     }
 }
 
-TEST(MatFiles, SignalPortsCheckedAgainstTheBlock) {
+TEST(MatFiles, SignalPortsCheckedAgainstTheBlock)
+{
     MatDir dir;
     const std::string path = dir / "in.mat";
     writeRaw(path, [](mat_t* m) {
@@ -459,10 +511,16 @@ TEST(MatFiles, SignalPortsCheckedAgainstTheBlock) {
     });
     const auto table = io::readMatSignalFile(path);
     EXPECT_FALSE(io::checkMatSignalPorts(table, {2, 1}, "Blk", path));
-    expectRefusal([&] { io::checkMatSignalPorts(table, {2, 3}, "Blk", path); }, path, "u1",
-                  "has 1 columns, input port 1 of Blk has width 3");
-    expectRefusal([&] { io::checkMatSignalPorts(table, {2, 1, 4}, "Blk", path); }, path, "u2",
-                  "missing (Blk has 3 input ports, u0 to u2)");
+    expectRefusal(
+        [&] {
+            io::checkMatSignalPorts(table, {2, 3}, "Blk", path);
+        },
+        path, "u1", "has 1 columns, input port 1 of Blk has width 3");
+    expectRefusal(
+        [&] {
+            io::checkMatSignalPorts(table, {2, 1, 4}, "Blk", path);
+        },
+        path, "u2", "missing (Blk has 3 input ports, u0 to u2)");
     expectRefusal([&] { io::checkMatSignalPorts(table, {2}, "Blk", path); }, path, "u1",
                   "unexpected: Blk has 1 input ports");
 }
@@ -471,7 +529,8 @@ TEST(MatFiles, SignalPortsCheckedAgainstTheBlock) {
 // variable per port, t first; the rows go out in blocks of two, so five rows
 // are two whole blocks appended and a partial one. Read back through matio
 // directly.
-TEST(MatFiles, WriterGroupsColumnsIntoOneVariablePerPort) {
+TEST(MatFiles, WriterGroupsColumnsIntoOneVariablePerPort)
+{
     MatDir dir;
     const std::string path = dir / "out.mat";
     io::MatSignalWriter w(path, {{"t", 1}, {"Blk.y0", 2}, {"Blk.y1", 3}}, 2);
@@ -492,7 +551,8 @@ TEST(MatFiles, WriterGroupsColumnsIntoOneVariablePerPort) {
 }
 
 // A run of no steps still writes every variable, empty.
-TEST(MatFiles, WriterOfNoRowsWritesEmptyVariables) {
+TEST(MatFiles, WriterOfNoRowsWritesEmptyVariables)
+{
     MatDir dir;
     const std::string path = dir / "empty.mat";
     io::MatSignalWriter w(path, {{"y0", 3}});
@@ -502,7 +562,8 @@ TEST(MatFiles, WriterOfNoRowsWritesEmptyVariables) {
 
 // An unwritable output fails when the writer is made, before any step runs;
 // a writer dropped unfinished (a run that failed) leaves no file.
-TEST(MatFiles, UnwritableOutputIsAFileError) {
+TEST(MatFiles, UnwritableOutputIsAFileError)
+{
     MatDir dir;
     const std::string path = dir / "no-such-dir/out.mat";
     try {

@@ -18,10 +18,7 @@ inline std::vector<double> dataOf(const platform::Array& a) { return {a.data().b
 using io::InputError;
 using ParamValue = platform::Array;
 
-
-ParamValue decode(const std::string& text) {
-    return io::decodeValue(nlohmann::json::parse(text), "p.json", "$.v");
-}
+ParamValue decode(const std::string& text) { return io::decodeValue(nlohmann::json::parse(text), "p.json", "$.v"); }
 
 struct EncodingCase {
     const char* json;
@@ -33,7 +30,8 @@ void PrintTo(const EncodingCase& c, std::ostream* os) { *os << c.json; }
 
 class ValueEncoding : public ::testing::TestWithParam<EncodingCase> {};
 
-TEST_P(ValueEncoding, DecodesToDimsAndColumnMajorData) {
+TEST_P(ValueEncoding, DecodesToDimsAndColumnMajorData)
+{
     const EncodingCase& c = GetParam();
     const ParamValue v = decode(c.json);
     EXPECT_EQ(dimsOf(v), c.dims) << c.json;
@@ -42,24 +40,20 @@ TEST_P(ValueEncoding, DecodesToDimsAndColumnMajorData) {
 
 INSTANTIATE_TEST_SUITE_P(
     AllForms, ValueEncoding,
-    ::testing::Values(
-        EncodingCase{"2.5", {1, 1}, {2.5}},
-        EncodingCase{"-0", {1, 1}, {-0.0}},
-        EncodingCase{"[]", {0, 0}, {}},
-        EncodingCase{"[1, 2, 3]", {1, 3}, {1, 2, 3}},
-        // Rows [1 2 3; 4 5 6]: column-major walks down each column first.
-        EncodingCase{"[[1, 2, 3], [4, 5, 6]]", {2, 3}, {1, 4, 2, 5, 3, 6}},
-        EncodingCase{"[[7], [8]]", {2, 1}, {7, 8}},
-        EncodingCase{"[[]]", {1, 0}, {}},
-        EncodingCase{"[[], [], []]", {3, 0}, {}},
-        // v[i][j][k] is element (i,j,k) of a 2x2x2 array; index i + 2j + 4k.
-        EncodingCase{"[[[1, 2], [3, 4]], [[5, 6], [7, 8]]]", {2, 2, 2}, {1, 5, 3, 7, 2, 6, 4, 8}},
-        // A single trailing page is dropped, as MATLAB does: 2x1x1 is 2x1.
-        EncodingCase{"[[[1]], [[2]]]", {2, 1}, {1, 2}},
-        EncodingCase{"{\"size\": [2, 0], \"data\": []}", {2, 0}, {}},
-        EncodingCase{"{\"size\": [2, 3], \"data\": [1, 2, 3, 4, 5, 6]}", {2, 3}, {1, 2, 3, 4, 5, 6}},
-        EncodingCase{"{\"size\": [3, 2, 1], \"data\": [1, 2, 3, 4, 5, 6]}", {3, 2}, {1, 2, 3, 4, 5, 6}},
-        EncodingCase{"{\"size\": [1, 2, 2], \"data\": [1, 2, 3, 4]}", {1, 2, 2}, {1, 2, 3, 4}}));
+    ::testing::Values(EncodingCase{"2.5", {1, 1}, {2.5}}, EncodingCase{"-0", {1, 1}, {-0.0}},
+                      EncodingCase{"[]", {0, 0}, {}}, EncodingCase{"[1, 2, 3]", {1, 3}, {1, 2, 3}},
+                      // Rows [1 2 3; 4 5 6]: column-major walks down each column first.
+                      EncodingCase{"[[1, 2, 3], [4, 5, 6]]", {2, 3}, {1, 4, 2, 5, 3, 6}},
+                      EncodingCase{"[[7], [8]]", {2, 1}, {7, 8}}, EncodingCase{"[[]]", {1, 0}, {}},
+                      EncodingCase{"[[], [], []]", {3, 0}, {}},
+                      // v[i][j][k] is element (i,j,k) of a 2x2x2 array; index i + 2j + 4k.
+                      EncodingCase{"[[[1, 2], [3, 4]], [[5, 6], [7, 8]]]", {2, 2, 2}, {1, 5, 3, 7, 2, 6, 4, 8}},
+                      // A single trailing page is dropped, as MATLAB does: 2x1x1 is 2x1.
+                      EncodingCase{"[[[1]], [[2]]]", {2, 1}, {1, 2}},
+                      EncodingCase{"{\"size\": [2, 0], \"data\": []}", {2, 0}, {}},
+                      EncodingCase{"{\"size\": [2, 3], \"data\": [1, 2, 3, 4, 5, 6]}", {2, 3}, {1, 2, 3, 4, 5, 6}},
+                      EncodingCase{"{\"size\": [3, 2, 1], \"data\": [1, 2, 3, 4, 5, 6]}", {3, 2}, {1, 2, 3, 4, 5, 6}},
+                      EncodingCase{"{\"size\": [1, 2, 2], \"data\": [1, 2, 3, 4]}", {1, 2, 2}, {1, 2, 3, 4}}));
 
 struct BadValueCase {
     const char* json;
@@ -71,7 +65,8 @@ void PrintTo(const BadValueCase& c, std::ostream* os) { *os << c.json; }
 
 class BadValue : public ::testing::TestWithParam<BadValueCase> {};
 
-TEST_P(BadValue, NamesThePlaceAndTheProblem) {
+TEST_P(BadValue, NamesThePlaceAndTheProblem)
+{
     const BadValueCase& c = GetParam();
     try {
         decode(c.json);
@@ -85,24 +80,22 @@ TEST_P(BadValue, NamesThePlaceAndTheProblem) {
 
 INSTANTIATE_TEST_SUITE_P(
     AllFaults, BadValue,
-    ::testing::Values(
-        BadValueCase{"\"3\"", "$.v", "found a string"},
-        BadValueCase{"true", "$.v", "found a boolean"},
-        BadValueCase{"null", "$.v", "found null"},
-        BadValueCase{"[1, \"x\", 3]", "$.v[1]", "expected a number"},
-        BadValueCase{"[1, [2]]", "$.v[1]", "found a list"},
-        BadValueCase{"[[1, 2], [3]]", "$.v[1]", "row has 1 element, expected 2"},
-        BadValueCase{"[[1, 2], 3]", "$.v[1]", "expected a list"},
-        BadValueCase{"[[1, null]]", "$.v[0][1]", "found null"},
-        BadValueCase{"[[[1, 2]], [[3]]]", "$.v[1][0]", "has 1 element, expected 2"},
-        BadValueCase{"[[[1]], [[2], [3]]]", "$.v[1]", "has 2 elements, expected 1"},
-        BadValueCase{"[[[[1]]]]", "$.v[0][0][0]", "at most three deep"},
-        BadValueCase{"{\"size\": [2, 2], \"data\": [1, 2, 3]}", "$.v.data", "size asks for 4"},
-        BadValueCase{"{\"size\": [2], \"data\": [1, 2]}", "$.v.size", "at least two"},
-        BadValueCase{"{\"size\": [2, -1], \"data\": []}", "$.v.size[1]", "whole number"},
-        BadValueCase{"{\"size\": [1.5, 2], \"data\": [1, 2, 3]}", "$.v.size[0]", "whole number"},
-        BadValueCase{"{\"data\": []}", "$.v", "missing \"size\""},
-        BadValueCase{"{\"size\": [1, 1], \"data\": [1], \"rows\": 1}", "$.v.rows", "unknown key"}));
+    ::testing::Values(BadValueCase{"\"3\"", "$.v", "found a string"}, BadValueCase{"true", "$.v", "found a boolean"},
+                      BadValueCase{"null", "$.v", "found null"},
+                      BadValueCase{"[1, \"x\", 3]", "$.v[1]", "expected a number"},
+                      BadValueCase{"[1, [2]]", "$.v[1]", "found a list"},
+                      BadValueCase{"[[1, 2], [3]]", "$.v[1]", "row has 1 element, expected 2"},
+                      BadValueCase{"[[1, 2], 3]", "$.v[1]", "expected a list"},
+                      BadValueCase{"[[1, null]]", "$.v[0][1]", "found null"},
+                      BadValueCase{"[[[1, 2]], [[3]]]", "$.v[1][0]", "has 1 element, expected 2"},
+                      BadValueCase{"[[[1]], [[2], [3]]]", "$.v[1]", "has 2 elements, expected 1"},
+                      BadValueCase{"[[[[1]]]]", "$.v[0][0][0]", "at most three deep"},
+                      BadValueCase{"{\"size\": [2, 2], \"data\": [1, 2, 3]}", "$.v.data", "size asks for 4"},
+                      BadValueCase{"{\"size\": [2], \"data\": [1, 2]}", "$.v.size", "at least two"},
+                      BadValueCase{"{\"size\": [2, -1], \"data\": []}", "$.v.size[1]", "whole number"},
+                      BadValueCase{"{\"size\": [1.5, 2], \"data\": [1, 2, 3]}", "$.v.size[0]", "whole number"},
+                      BadValueCase{"{\"data\": []}", "$.v", "missing \"size\""},
+                      BadValueCase{"{\"size\": [1, 1], \"data\": [1], \"rows\": 1}", "$.v.rows", "unknown key"}));
 
 // A small but complete Posjack set in the named form, used by the file tests.
 const char* kPosjackNamed = R"({
@@ -123,7 +116,8 @@ const char* kPosjackNamed = R"({
   "rateType": 1
 })";
 
-TEST(ParameterFile, NamedFormLoadsInDialogOrderWhateverTheKeyOrder) {
+TEST(ParameterFile, NamedFormLoadsInDialogOrderWhateverTheKeyOrder)
+{
     const auto doc = nlohmann::json::parse(kPosjackNamed);
     const auto params = io::parametersFromJson(doc, "p.json", "Posjack");
     ASSERT_EQ(params.size(), 15u);
@@ -138,7 +132,8 @@ TEST(ParameterFile, NamedFormLoadsInDialogOrderWhateverTheKeyOrder) {
     EXPECT_EQ(dataOf(params[14]), (std::vector<double>{1}));              // rateType last
 }
 
-TEST(ParameterFile, ArrayFormIsPassedAsGivenEvenWithAWrongCount) {
+TEST(ParameterFile, ArrayFormIsPassedAsGivenEvenWithAWrongCount)
+{
     const auto doc = nlohmann::json::parse("[[1, 1], 0, []]");
     const auto params = io::parametersFromJson(doc, "p.json", "Jackpos");
     ASSERT_EQ(params.size(), 3u);
@@ -146,7 +141,8 @@ TEST(ParameterFile, ArrayFormIsPassedAsGivenEvenWithAWrongCount) {
     EXPECT_EQ(dimsOf(params[2]), (std::vector<std::size_t>{0, 0}));
 }
 
-TEST(ParameterFile, NamedFormRefusesUnknownAndMissingKeys) {
+TEST(ParameterFile, NamedFormRefusesUnknownAndMissingKeys)
+{
     auto doc = nlohmann::json::parse(kPosjackNamed);
     doc["forwardIterations"] = 3;  // a Jackpos parameter: unknown to Posjack
     try {
@@ -166,12 +162,14 @@ TEST(ParameterFile, NamedFormRefusesUnknownAndMissingKeys) {
     }
 }
 
-TEST(ParameterFile, NamedFormNeedsAKnownBlock) {
+TEST(ParameterFile, NamedFormNeedsAKnownBlock)
+{
     const auto doc = nlohmann::json::parse(kPosjackNamed);
     EXPECT_THROW(io::parametersFromJson(doc, "p.json", "Gain"), InputError);
 }
 
-TEST(ParameterFile, WrongTypeInANamedParameterNamesItsPath) {
+TEST(ParameterFile, WrongTypeInANamedParameterNamesItsPath)
+{
     auto doc = nlohmann::json::parse(kPosjackNamed);
     doc["headPivotLocations"][1][2] = "zero";
     try {
@@ -182,7 +180,8 @@ TEST(ParameterFile, WrongTypeInANamedParameterNamesItsPath) {
     }
 }
 
-TEST(ParameterFile, MalformedJsonGivesLineAndColumn) {
+TEST(ParameterFile, MalformedJsonGivesLineAndColumn)
+{
     // The stray comma sits on line 3; the parser stops at the closing brace
     // after it, column 1 of line 4.
     const std::string text = "{\n  \"a\": 1,\n  \"b\": 2,\n}\n";
@@ -197,7 +196,8 @@ TEST(ParameterFile, MalformedJsonGivesLineAndColumn) {
 }
 
 // A file that cannot be read is named with the system's reason.
-TEST(ParameterFile, UnreadableFileNamesTheSystemsReason) {
+TEST(ParameterFile, UnreadableFileNamesTheSystemsReason)
+{
     try {
         io::readJsonFile("/nonexistent/params.json");
         FAIL();
@@ -206,7 +206,8 @@ TEST(ParameterFile, UnreadableFileNamesTheSystemsReason) {
     }
 }
 
-TEST(ParameterFile, DetectsTheBlockFromKeysOrLength) {
+TEST(ParameterFile, DetectsTheBlockFromKeysOrLength)
+{
     EXPECT_EQ(io::detectBlockName(nlohmann::json::parse(kPosjackNamed), "p"), "Posjack");
     auto jack = nlohmann::json::parse(kPosjackNamed);
     jack["maxActuatorDispl"] = 1;
@@ -216,7 +217,8 @@ TEST(ParameterFile, DetectsTheBlockFromKeysOrLength) {
     EXPECT_THROW(io::detectBlockName(nlohmann::json(std::vector<int>(16, 0)), "p"), InputError);
 }
 
-TEST(ParameterFile, DialogNamesHaveTheBlocksCounts) {
+TEST(ParameterFile, DialogNamesHaveTheBlocksCounts)
+{
     EXPECT_EQ(io::dialogParameterNames("Jackpos").size(), 17u);
     EXPECT_EQ(io::dialogParameterNames("Posjack").size(), 15u);
     EXPECT_EQ(io::dialogParameterNames("Jackpos")[10], "maxActuatorDispl");

@@ -23,13 +23,14 @@ const std::string kHexapod = HEXAPOD_DIR;
 
 class Scratch {
 public:
-    Scratch() {
-        path_ = fs::temp_directory_path() /
-                ("io-params-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    Scratch()
+    {
+        path_ = fs::temp_directory_path() / ("io-params-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(path_);
     }
-    ~Scratch() {
+    ~Scratch()
+    {
         std::error_code ec;
         fs::remove_all(path_, ec);
     }
@@ -41,7 +42,8 @@ private:
 
 void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
-TEST(ParameterDoor, JsonAndMatGiveTheSameArraysAndTheSameBlock) {
+TEST(ParameterDoor, JsonAndMatGiveTheSameArraysAndTheSameBlock)
+{
     Scratch dir;
     for (BlockKind kind : {BlockKind::Jackpos, BlockKind::Posjack}) {
         const std::string name(blockName(kind));
@@ -56,7 +58,8 @@ TEST(ParameterDoor, JsonAndMatGiveTheSameArraysAndTheSameBlock) {
     }
 }
 
-TEST(ParameterDoor, ListFormKeysAreJsonPathsAndTheCountIsChecked) {
+TEST(ParameterDoor, ListFormKeysAreJsonPathsAndTheCountIsChecked)
+{
     Scratch dir;
     writeText(dir / "list.json", "[[1, 1, 1], 0]");
     const io::ParameterFile file = io::openParameterFile(dir / "list.json", "Posjack");
@@ -69,16 +72,17 @@ TEST(ParameterDoor, ListFormKeysAreJsonPathsAndTheCountIsChecked) {
     }
 }
 
-TEST(ParameterDoor, RepeatedKeysAreRefusedNamingTheKey) {
+TEST(ParameterDoor, RepeatedKeysAreRefusedNamingTheKey)
+{
     struct Case {
         const char* text;
         const char* place;
         const char* problem;
     };
-    for (const Case& c : {Case{R"({"rateType": 1, "numForceSensors": 0, "rateType": 2})", "$.rateType",
-                               "the key \"rateType\" is given twice"},
-                          Case{R"({"v": {"size": [1, 1], "data": [1], "size": [1, 1]}})", "",
-                               "the key \"size\" is given twice"}}) {
+    for (const Case& c :
+         {Case{R"({"rateType": 1, "numForceSensors": 0, "rateType": 2})", "$.rateType",
+               "the key \"rateType\" is given twice"},
+          Case{R"({"v": {"size": [1, 1], "data": [1], "size": [1, 1]}})", "", "the key \"size\" is given twice"}}) {
         try {
             io::parseJsonText(c.text, "p.json");
             ADD_FAILURE() << "accepted " << c.text;
@@ -88,8 +92,8 @@ TEST(ParameterDoor, RepeatedKeysAreRefusedNamingTheKey) {
         }
     }
     // The same key in two objects is no repetition.
-    EXPECT_NO_THROW(io::parseJsonText(R"({"a": {"size": [1, 1], "data": [1]}, "b": {"size": [1, 1], "data": [2]}})",
-                                      "p.json"));
+    EXPECT_NO_THROW(
+        io::parseJsonText(R"({"a": {"size": [1, 1], "data": [1]}, "b": {"size": [1, 1], "data": [2]}})", "p.json"));
 }
 
 struct SizeCase {
@@ -104,7 +108,8 @@ class SizeProblem : public ::testing::TestWithParam<SizeCase> {};
 
 // The hexapod's Jackpos file (6 actuators, 6 accelerometers) with one value
 // replaced.
-TEST_P(SizeProblem, NamesTheSizeGivenAndTheSizeExpected) {
+TEST_P(SizeProblem, NamesTheSizeGivenAndTheSizeExpected)
+{
     const SizeCase& c = GetParam();
     json doc = json::parse(std::ifstream(kHexapod + "/jackpos.json"));
     doc[c.parameter] = c.value;
@@ -120,7 +125,10 @@ TEST_P(SizeProblem, NamesTheSizeGivenAndTheSizeExpected) {
     }
 }
 
-json zeros(std::size_t rows, std::size_t cols) { return json{{"size", {rows, cols}}, {"data", std::vector<double>(rows * cols)}}; }
+json zeros(std::size_t rows, std::size_t cols)
+{
+    return json{{"size", {rows, cols}}, {"data", std::vector<double>(rows * cols)}};
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Parameters, SizeProblem,
@@ -140,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"maxActuatorDispl", zeros(6, 2), nullptr}, SizeCase{"coordinateSystem", zeros(6, 1), nullptr},
         SizeCase{"actuatorTypes", json::array(), nullptr}));
 
-TEST(ParameterDoor, OctavesTextFormatGetsAHint) {
+TEST(ParameterDoor, OctavesTextFormatGetsAHint)
+{
     Scratch dir;
     writeText(dir / "p.mat", "# Created by Octave 8.4.0\n# name: actuatorTypes\n# type: matrix\n");
     try {

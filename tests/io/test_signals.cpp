@@ -30,7 +30,8 @@ void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
 class CsvDialect : public ::testing::TestWithParam<ReadCase> {};
 
-TEST_P(CsvDialect, ReadsTheSameTable) {
+TEST_P(CsvDialect, ReadsTheSameTable)
+{
     const ReadCase& c = GetParam();
     const io::SignalTable t = io::parseSignals(c.text, "s.csv");
     EXPECT_EQ(t.columns, c.columns);
@@ -45,7 +46,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"commas", "t,u0_0\n0,1.5\n0.25,-2e3\n", kTwo, {0, 1.5, 0.25, -2000}},
         ReadCase{"semicolons with decimal commas", "t;u0_0\n0;1,5\n0,25;-2e3\n", kTwo, {0, 1.5, 0.25, -2000}},
         ReadCase{"semicolons with decimal points", "t;u0_0\r\n0;1.5\r\n0.25;-2e3\r\n", kTwo, {0, 1.5, 0.25, -2000}},
-        ReadCase{"quoted header and cells", "\xEF\xBB\xBF\"t\", \"u0_0\"\n\"0\",1.5\n0.25,\"-2e3\"\n", kTwo,
+        ReadCase{"quoted header and cells",
+                 "\xEF\xBB\xBF\"t\", \"u0_0\"\n\"0\",1.5\n0.25,\"-2e3\"\n",
+                 kTwo,
                  {0, 1.5, 0.25, -2000}},
         ReadCase{"quoted decimal commas", "\"t\";\"u0_0\"\n\"0\";\"1,5\"\n", kTwo, {0, 1.5}},
         ReadCase{"a doubled quote in a name", "\"a\"\"b\",c\n1,2\n", {"a\"b", "c"}, {1, 2}},
@@ -62,7 +65,8 @@ void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 class CsvFault : public ::testing::TestWithParam<BadCase> {};
 
-TEST_P(CsvFault, NamesTheLineAndTheProblem) {
+TEST_P(CsvFault, NamesTheLineAndTheProblem)
+{
     const BadCase& c = GetParam();
     try {
         io::parseSignals(c.text, "s.csv");
@@ -83,10 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"text after a quote", "\"t\"x,u0_0\n", "line 1, column 1", "text after the closing quote of a field"},
         BadCase{"a decimal comma in a comma file", "t,u0_0\n0,1,5\n", "line 2", "has 3 cells, the header has 2"},
         BadCase{"a blank line before data", "t,u0_0\n0,1\n\n1,2\n", "line 3", "has 1 cell, the header has 2"},
-        BadCase{"a control character in a cell", "t,u0_0\n0,1\x01\n", "line 2, column 2",
-                "not a number: \"1\\x01\""}));
+        BadCase{"a control character in a cell", "t,u0_0\n0,1\x01\n", "line 2, column 2", "not a number: \"1\\x01\""}));
 
-TEST(CsvNumbers, DecimalCommaOnlyWhenAsked) {
+TEST(CsvNumbers, DecimalCommaOnlyWhenAsked)
+{
     double v = 0;
     EXPECT_FALSE(io::parseNumber("1,5", v));
     EXPECT_TRUE(io::parseNumber("1,5", v, true));
@@ -96,13 +100,14 @@ TEST(CsvNumbers, DecimalCommaOnlyWhenAsked) {
 
 class Scratch {
 public:
-    Scratch() {
-        path_ = fs::temp_directory_path() /
-                ("io-signals-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    Scratch()
+    {
+        path_ = fs::temp_directory_path() / ("io-signals-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(path_);
     }
-    ~Scratch() {
+    ~Scratch()
+    {
         std::error_code ec;
         fs::remove_all(path_, ec);
     }
@@ -114,7 +119,8 @@ private:
 
 // A chain's MAT input: the file holds Blk_u1 before u0 (and t last); the
 // source hands out t, u0, Blk.u1 in the order of the signals.
-TEST(SignalDoor, MatSourceFollowsTheOrderOfTheSignals) {
+TEST(SignalDoor, MatSourceFollowsTheOrderOfTheSignals)
+{
     Scratch dir;
     const std::string path = dir / "in.mat";
     mat_test::writeRaw(path, [](mat_t* mat) {
@@ -143,10 +149,13 @@ TEST(SignalDoor, MatSourceFollowsTheOrderOfTheSignals) {
 
 // More rows than one batch of the writer thread, in both formats, read back
 // exactly; a sink dropped unfinished removes its file.
-TEST(SignalDoor, SinksWriteEveryRowAndRemoveUnfinishedFiles) {
+TEST(SignalDoor, SinksWriteEveryRowAndRemoveUnfinishedFiles)
+{
     Scratch dir;
     const std::size_t rows = 5000;
-    auto value = [](std::size_t r, std::size_t c) { return 0.1 * static_cast<double>(r) - 3.0 * static_cast<double>(c); };
+    auto value = [](std::size_t r, std::size_t c) {
+        return 0.1 * static_cast<double>(r) - 3.0 * static_cast<double>(c);
+    };
     for (const char* name : {"out.csv", "out.mat"}) {
         SCOPED_TRACE(name);
         const std::string path = dir / name;

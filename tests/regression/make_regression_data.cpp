@@ -112,7 +112,8 @@ int main(int argc, char** argv)
             compare((c.name + " Jackpos").c_str(), regression::runJackpos(c, storedPosjack), storedJackpos,
                     regression::jackposOutputWidths(c), identical);
         }
-        if (!write) std::printf(identical ? "all outputs bit for bit as stored\n" : "outputs differ from the stored ones\n");
+        if (!write)
+            std::printf(identical ? "all outputs bit for bit as stored\n" : "outputs differ from the stored ones\n");
         return identical ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_regression_data: %s\n", e.what());

@@ -84,7 +84,8 @@ void writeRows(const std::string& path, const std::vector<Row>& rows)
 std::vector<Row> readRows(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error(path + ": cannot open (run make_regression_data, see tests/regression/README.md)");
+    if (!in)
+        throw std::runtime_error(path + ": cannot open (run make_regression_data, see tests/regression/README.md)");
     std::vector<Row> rows;
     std::string line;
     while (std::getline(in, line)) {
@@ -98,7 +99,8 @@ std::vector<Row> readRows(const std::string& path)
             }
             double v = 0.0;
             const auto r = std::from_chars(p, end, v);
-            if (r.ec != std::errc()) throw std::runtime_error(path + ": bad number in line " + std::to_string(rows.size() + 1));
+            if (r.ec != std::errc())
+                throw std::runtime_error(path + ": bad number in line " + std::to_string(rows.size() + 1));
             row.push_back(v);
             p = r.ptr;
         }

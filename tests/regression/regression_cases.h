@@ -20,7 +20,7 @@ using benchtab::Row;
 
 struct Case {
     benchtab::Setup setup;
-    std::string name;   // "hexapod_u1", ...
+    std::string name;  // "hexapod_u1", ...
 };
 
 std::vector<Case> cases();
@@ -53,8 +53,8 @@ std::vector<Row> runPosjack(const Case& c);
 std::vector<Row> runJackpos(const Case& c, const std::vector<Row>& posjackOutputs);
 
 // Stored data: one row per step, numbers in shortest round-trip form.
-std::string dataFile(const std::string& dir, const Case& c, const char* block);   // block "posjack" / "jackpos"
+std::string dataFile(const std::string& dir, const Case& c, const char* block);  // block "posjack" / "jackpos"
 void writeRows(const std::string& path, const std::vector<Row>& rows);
-std::vector<Row> readRows(const std::string& path);   // std::runtime_error when missing or malformed
+std::vector<Row> readRows(const std::string& path);  // std::runtime_error when missing or malformed
 
 }  // namespace regression

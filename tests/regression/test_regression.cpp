@@ -48,8 +48,7 @@ void expectMatches(const std::vector<Row>& got, const std::vector<Row>& want, co
                 const bool ok = std::isnan(w) ? std::isnan(g) : std::fabs(g - w) <= tolerance;
                 if (!ok && reported++ < 10) {
                     ADD_FAILURE() << "step " << s << ", output " << p << " element " << e << ": expected " << w
-                                  << ", got " << g << " (difference " << g - w << ", tolerance " << tolerance
-                                  << ")";
+                                  << ", got " << g << " (difference " << g - w << ", tolerance " << tolerance << ")";
                 }
             }
         }
@@ -89,7 +88,7 @@ TEST_P(RoundTrip, StoredJackposOutputsGiveTheCommandedMotionBack)
         for (double v : row) ASSERT_TRUE(std::isfinite(v));
     for (std::size_t s = 0; s < motion.size(); ++s) {
         const double* want[4] = {motion[s].pose, motion[s].velocity, motion[s].acceleration, motion[s].force};
-        const double tolerance[4] = {1e-6, 1e-5, 1e-3, 1e-3};   // mm, mm/s, mm/s², N (and degrees, N mm)
+        const double tolerance[4] = {1e-6, 1e-5, 1e-3, 1e-3};  // mm, mm/s, mm/s², N (and degrees, N mm)
         for (int p = 0; p < 4; ++p)
             for (int k = 0; k < 6; ++k)
                 EXPECT_NEAR(stored[s][static_cast<std::size_t>(6 * p + k)], want[p][k],

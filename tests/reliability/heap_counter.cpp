@@ -152,15 +152,51 @@ void* operator new[](std::size_t size, std::align_val_t alignment, const std::no
     return allocateAligned(size, static_cast<std::size_t>(alignment));
 }
 
-void operator delete(void* p) noexcept { if (p) release(p); }
-void operator delete[](void* p) noexcept { if (p) release(p); }
-void operator delete(void* p, std::size_t) noexcept { if (p) release(p); }
-void operator delete[](void* p, std::size_t) noexcept { if (p) release(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { if (p) release(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { if (p) release(p); }
-void operator delete(void* p, std::align_val_t) noexcept { if (p) release(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { if (p) release(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { if (p) release(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { if (p) release(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { if (p) release(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { if (p) release(p); }
+void operator delete(void* p) noexcept
+{
+    if (p) release(p);
+}
+void operator delete[](void* p) noexcept
+{
+    if (p) release(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    if (p) release(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    if (p) release(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    if (p) release(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    if (p) release(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept
+{
+    if (p) release(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept
+{
+    if (p) release(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept
+{
+    if (p) release(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
+{
+    if (p) release(p);
+}
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    if (p) release(p);
+}
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    if (p) release(p);
+}

@@ -40,20 +40,18 @@ std::vector<platform::Array> hexapodParameters(const TableConfig& config)
     // Pairs of accelerometers at three places on the head, measuring along
     // x, z, and in the plane tangential to the head.
     const double c = 0.8660254037844386;
-    const Array accelLocations = config.accelerometers
-        ? Array::fromRows({
-              {0.0, 0.0, -173.205, -173.205, 173.205, 173.205},
-              {200.0, 200.0, -100.0, -100.0, -100.0, -100.0},
-              {500.0, 500.0, 500.0, 500.0, 500.0, 500.0},
-          })
-        : Array::empty();
-    const Array accelOrientations = config.accelerometers
-        ? Array::fromRows({
-              {-1.0, 0.0, 0.5, 0.0, 0.5, 0.0},
-              {0.0, 0.0, -c, 0.0, c, 0.0},
-              {0.0, 1.0, 0.0, 1.0, 0.0, 1.0},
-          })
-        : Array::empty();
+    const Array accelLocations = config.accelerometers ? Array::fromRows({
+                                                             {0.0, 0.0, -173.205, -173.205, 173.205, 173.205},
+                                                             {200.0, 200.0, -100.0, -100.0, -100.0, -100.0},
+                                                             {500.0, 500.0, 500.0, 500.0, 500.0, 500.0},
+                                                         })
+                                                       : Array::empty();
+    const Array accelOrientations = config.accelerometers ? Array::fromRows({
+                                                                {-1.0, 0.0, 0.5, 0.0, 0.5, 0.0},
+                                                                {0.0, 0.0, -c, 0.0, c, 0.0},
+                                                                {0.0, 1.0, 0.0, 1.0, 0.0, 1.0},
+                                                            })
+                                                          : Array::empty();
     const double deg = std::numbers::pi / 180.0;
 
     std::vector<Array> p;
@@ -68,8 +66,8 @@ std::vector<platform::Array> hexapodParameters(const TableConfig& config)
     p.push_back(accelOrientations);
     p.push_back(Array::rowVector({0, 0, 500, 0, 0, 0}));
     if (config.jackpos) p.push_back(Array::rowVector({150, 150, 150, 150, 150, 150}));
-    p.push_back(Array::matrix(6, 2, {20000, 20000, 20000, 20000, 20000, 20000,
-                                     -15000, -15000, -15000, -15000, -15000, -15000}));
+    p.push_back(Array::matrix(
+        6, 2, {20000, 20000, 20000, 20000, 20000, 20000, -15000, -15000, -15000, -15000, -15000, -15000}));
     p.push_back(Array::rowVector({1, 1, 1, 1, deg, deg, deg, 1}));
     p.push_back(Array::scalar(0.0));
     p.push_back(Array::scalar(config.updateMode));

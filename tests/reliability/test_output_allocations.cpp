@@ -92,9 +92,12 @@ INSTANTIATE_TEST_SUITE_P(EveryConfiguration, OutputAllocations, ::testing::Value
                          [](const ::testing::TestParamInfo<TableConfig>& info) {
                              std::string name;
                              for (char ch : info.param.describe()) {
-                                 if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
-                                 else if (ch == '<') name += "Lt";
-                                 else if (ch == '=') name += "_";
+                                 if (std::isalnum(static_cast<unsigned char>(ch)))
+                                     name += ch;
+                                 else if (ch == '<')
+                                     name += "Lt";
+                                 else if (ch == '=')
+                                     name += "_";
                              }
                              return name;
                          });

@@ -28,7 +28,7 @@ constexpr long kSteps = SOAK_STEPS;
 // data pages for the first time (rare branches, library pages), which adds to
 // the resident size once without being a leak.
 constexpr long kWarmUp = kSteps / 10;
-constexpr double kDt = 0.001;   // s
+constexpr double kDt = 0.001;  // s
 constexpr double kPoseTolerance = 1e-9;
 
 // Anonymous resident memory in pages (RssAnon of /proc/self/status): heap,

@@ -27,16 +27,19 @@ inline const std::string kJackpos = JACKPOS_PATH;
 inline const std::string kPosjackParams = std::string(HEXAPOD_DIR) + "/posjack.json";
 inline const std::string kJackposParams = std::string(HEXAPOD_DIR) + "/jackpos.json";
 
-inline std::string readFile(const std::filesystem::path& p) {
+inline std::string readFile(const std::filesystem::path& p)
+{
     std::ifstream in(p, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-inline void writeFile(const std::filesystem::path& p, const std::string& text) {
+inline void writeFile(const std::filesystem::path& p, const std::string& text)
+{
     std::ofstream(p, std::ios::binary) << text;
 }
 
-inline std::string shellQuote(const std::string& s) {
+inline std::string shellQuote(const std::string& s)
+{
     std::string q = "'";
     for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
@@ -45,12 +48,14 @@ inline std::string shellQuote(const std::string& s) {
 // A scratch folder per test, removed afterwards.
 class ScratchDir {
 public:
-    explicit ScratchDir(const std::string& name) {
+    explicit ScratchDir(const std::string& name)
+    {
         path_ = std::filesystem::temp_directory_path() / ("sfhost-test-" + name + "-" + std::to_string(::getpid()));
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }
-    ~ScratchDir() {
+    ~ScratchDir()
+    {
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
     }
@@ -63,8 +68,8 @@ private:
 
 // Runs `program args...` with standard input closed; stdout and stderr
 // through files of the scratch folder.
-inline RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
-                            const ScratchDir& dir) {
+inline RunResult runProgram(const std::string& program, const std::vector<std::string>& args, const ScratchDir& dir)
+{
     std::string cmd = shellQuote(program);
     for (const auto& a : args) cmd += " " + shellQuote(a);
     const auto out = dir / "stdout.txt";
@@ -78,7 +83,8 @@ inline RunResult runProgram(const std::string& program, const std::vector<std::s
     return r;
 }
 
-inline RunResult runSfhost(const std::vector<std::string>& args, const ScratchDir& dir) {
+inline RunResult runSfhost(const std::vector<std::string>& args, const ScratchDir& dir)
+{
     return runProgram(SFHOST_PATH, args, dir);
 }
 

@@ -13,14 +13,16 @@ namespace {
 using nlohmann::json;
 using namespace sfhost_test;  // runSfhost, ScratchDir, the files, the plug-in paths
 
-std::string header(bool withTime) {
+std::string header(bool withTime)
+{
     std::string h = withTime ? "t" : "";
     for (int k = 0; k < 4; ++k)
         for (int e = 0; e < 6; ++e) h += (h.empty() ? "" : ",") + ("u" + std::to_string(k) + "_" + std::to_string(e));
     return h;
 }
 
-std::string zeroRow(int cells) {
+std::string zeroRow(int cells)
+{
     std::string r = "0";
     for (int i = 1; i < cells; ++i) r += ",0";
     return r;
@@ -28,8 +30,8 @@ std::string zeroRow(int cells) {
 
 struct BadFileCase {
     const char* name;
-    const char* params;  // nullptr: the example file
-    std::string csv;     // empty: no --input, --steps 1
+    const char* params;    // nullptr: the example file
+    std::string csv;       // empty: no --input, --steps 1
     const char* expected;  // stderr after "<file>: "
     bool paramsAtFault;    // which file the message names
 };
@@ -38,7 +40,8 @@ void PrintTo(const BadFileCase& c, std::ostream* os) { *os << c.name; }
 
 class BadFile : public ::testing::TestWithParam<BadFileCase> {};
 
-TEST_P(BadFile, OneLineWithFileAndPlaceAndStatus2) {
+TEST_P(BadFile, OneLineWithFileAndPlaceAndStatus2)
+{
     const BadFileCase& c = GetParam();
     ScratchDir dir(c.name);
     const std::string params = c.params ? (dir / "p.json").string() : kPosjackParams;
@@ -83,11 +86,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "line 1: has 23 input columns after t, expected 24 (u0_0 .. u3_5)", false},
         BadFileCase{"wrong_column_name", nullptr, "t,u0_0,u0_1,u0_2,u0_3,u0_4,u0_6" + header(false).substr(29) + "\n",
                     "line 1, column 7: column \"u0_6\", expected \"u0_5\"", false},
-        BadFileCase{"non_numeric_cell", nullptr, kGoodHeader + "\n" + zeroRow(25) + "\n0.001,0,0,abc" + zeroRow(22).substr(1) + "\n",
+        BadFileCase{"non_numeric_cell", nullptr,
+                    kGoodHeader + "\n" + zeroRow(25) + "\n0.001,0,0,abc" + zeroRow(22).substr(1) + "\n",
                     "line 3, column 4: not a number: \"abc\"", false},
         BadFileCase{"empty_input", nullptr, "\n", "line 1: no header row (the file is empty)", false}));
 
-TEST(BadFileMissing, MissingFilesAreNamed) {
+TEST(BadFileMissing, MissingFilesAreNamed)
+{
     ScratchDir dir("missing");
     const std::string nowhere = (dir / "nowhere.json").string();
     auto r = runSfhost({"run", kPosjack, nowhere, "--steps", "1"}, dir);

@@ -11,7 +11,8 @@ namespace {
 using sfhost_test::runSfhost;
 using sfhost_test::ScratchDir;
 
-TEST(SfhostHelp, ProgramHelpListsEveryCommand) {
+TEST(SfhostHelp, ProgramHelpListsEveryCommand)
+{
     ScratchDir dir("help");
     for (const char* form : {"--help", "-h", "help"}) {
         const auto r = runSfhost({form}, dir);
@@ -26,7 +27,8 @@ TEST(SfhostHelp, ProgramHelpListsEveryCommand) {
     EXPECT_NE(bare.err.find("Usage: sfhost COMMAND"), std::string::npos);
 }
 
-TEST(SfhostHelp, EveryCommandHasItsOwnHelp) {
+TEST(SfhostHelp, EveryCommandHasItsOwnHelp)
+{
     ScratchDir dir("cmdhelp");
     for (const std::string command : {"info", "run", "chain", "ranges"}) {
         const auto r = runSfhost({command, "--help"}, dir);
@@ -45,13 +47,15 @@ struct UsageCase {
     const char* message;  // the whole first line of standard error
 };
 
-void PrintTo(const UsageCase& c, std::ostream* os) {
+void PrintTo(const UsageCase& c, std::ostream* os)
+{
     for (const auto& a : c.args) *os << a << ' ';
 }
 
 class SfhostUsage : public ::testing::TestWithParam<UsageCase> {};
 
-TEST_P(SfhostUsage, RefusedWithStatus2AndOneLine) {
+TEST_P(SfhostUsage, RefusedWithStatus2AndOneLine)
+{
     ScratchDir dir("usage");
     const auto r = runSfhost(GetParam().args, dir);
     EXPECT_EQ(r.status, 2);
@@ -68,8 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"run", "a", "b", "--steps", "ten"}, "sfhost run: --steps needs a whole number, not \"ten\""},
         UsageCase{{"run", "a", "b", "--steps=-1"}, "sfhost run: --steps needs a whole number, not \"-1\""},
         UsageCase{{"run", "a", "b", "--input"}, "sfhost run: --input needs a value"},
-        UsageCase{{"info", "a"},
-                  "sfhost info: expected 2 operands, got 1 (Usage: sfhost info PLUGIN PARAMS)"},
+        UsageCase{{"info", "a"}, "sfhost info: expected 2 operands, got 1 (Usage: sfhost info PLUGIN PARAMS)"},
         UsageCase{{"ranges", "p.json", "--json", "--input", "x"},
                   "sfhost ranges: unknown option --input (see sfhost ranges --help)"},
         UsageCase{{"ranges", "p.json", "--block", "Gain"},

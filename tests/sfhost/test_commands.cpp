@@ -25,7 +25,8 @@ json loadJson(const std::string& path) { return json::parse(readFile(path)); }
 
 // %.17g always reads back to the same double: written independently of the
 // program's own shortest-form writer.
-std::string csvText(const std::vector<std::string>& header, const std::vector<std::vector<double>>& rows) {
+std::string csvText(const std::vector<std::string>& header, const std::vector<std::vector<double>>& rows)
+{
     std::string s;
     for (std::size_t i = 0; i < header.size(); ++i) s += (i ? "," : "") + header[i];
     s += "\n";
@@ -40,16 +41,19 @@ std::string csvText(const std::vector<std::string>& header, const std::vector<st
     return s;
 }
 
-std::vector<std::string> names(const char* prefix, int ports, int width, const std::string& blockPrefix = "") {
+std::vector<std::string> names(const char* prefix, int ports, int width, const std::string& blockPrefix = "")
+{
     std::vector<std::string> out;
     for (int k = 0; k < ports; ++k)
-        for (int e = 0; e < width; ++e) out.push_back(blockPrefix + prefix + std::to_string(k) + "_" + std::to_string(e));
+        for (int e = 0; e < width; ++e)
+            out.push_back(blockPrefix + prefix + std::to_string(k) + "_" + std::to_string(e));
     return out;
 }
 
 // A short motion for the hexapod: time, then pose, velocity, acceleration and
 // force commands (6 each), every DOF moving.
-std::vector<std::vector<double>> motionRows(int steps) {
+std::vector<std::vector<double>> motionRows(int steps)
+{
     std::vector<std::vector<double>> rows;
     for (int s = 0; s < steps; ++s) {
         const double t = s * 0.001;
@@ -57,13 +61,15 @@ std::vector<std::vector<double>> motionRows(int steps) {
         const double amp[6] = {20, 15, 10, 3, 2.5, 4};
         for (int port = 0; port < 4; ++port)
             for (int j = 0; j < 6; ++j)
-                r.push_back(amp[j] * (port == 3 ? 100.0 : 1.0) * std::sin(2.0 * M_PI * (0.5 + 0.3 * j + 0.1 * port) * t * 20));
+                r.push_back(amp[j] * (port == 3 ? 100.0 : 1.0) *
+                            std::sin(2.0 * M_PI * (0.5 + 0.3 * j + 0.1 * port) * t * 20));
         rows.push_back(r);
     }
     return rows;
 }
 
-std::vector<std::string> motionHeader() {
+std::vector<std::string> motionHeader()
+{
     auto h = names("u", 4, 6);
     h.insert(h.begin(), "t");
     return h;
@@ -71,7 +77,8 @@ std::vector<std::string> motionHeader() {
 
 // Drives a block in-process through the host loader, as sfhost should.
 std::vector<std::vector<double>> runInProcess(const std::string& plugin, const std::string& params,
-                                              const std::vector<std::vector<double>>& inputs, bool withTime) {
+                                              const std::vector<std::vector<double>>& inputs, bool withTime)
+{
     auto p = std::make_shared<const host::Plugin>(plugin);
     const std::vector<platform::Array> arrays = io::readParameterFile(params, p->name());
     host::Block b(p, arrays);
@@ -91,7 +98,8 @@ std::vector<std::vector<double>> runInProcess(const std::string& plugin, const s
     return out;
 }
 
-void expectSameBits(const io::SignalTable& got, const std::vector<std::vector<double>>& want) {
+void expectSameBits(const io::SignalTable& got, const std::vector<std::vector<double>>& want)
+{
     ASSERT_EQ(got.rows(), want.size());
     for (std::size_t r = 0; r < want.size(); ++r) {
         ASSERT_EQ(got.columns.size(), want[r].size());
@@ -101,7 +109,8 @@ void expectSameBits(const io::SignalTable& got, const std::vector<std::vector<do
     }
 }
 
-TEST(SfhostInfo, DescribesPortsSampleTimeAndOptions) {
+TEST(SfhostInfo, DescribesPortsSampleTimeAndOptions)
+{
     ScratchDir dir("info");
     const auto pj = runSfhost({"info", kPosjack, kPosjackParams}, dir);
     ASSERT_EQ(pj.status, 0) << pj.err;
@@ -130,13 +139,14 @@ TEST(SfhostInfo, DescribesPortsSampleTimeAndOptions) {
     EXPECT_EQ(j["outputs"][5]["columns"], 6);
 }
 
-TEST(SfhostRun, OutputsEqualTheBlocksDrivenInProcessBitForBit) {
+TEST(SfhostRun, OutputsEqualTheBlocksDrivenInProcessBitForBit)
+{
     ScratchDir dir("bits");
     const auto motion = motionRows(300);
     writeFile(dir / "motion.csv", csvText(motionHeader(), motion));
 
-    const auto r = runSfhost({"run", kPosjack, kPosjackParams, "--input", (dir / "motion.csv").string(),
-                              "--output", (dir / "act.csv").string()},
+    const auto r = runSfhost({"run", kPosjack, kPosjackParams, "--input", (dir / "motion.csv").string(), "--output",
+                              (dir / "act.csv").string()},
                              dir);
     ASSERT_EQ(r.status, 0) << r.err;
     const auto act = io::readSignalFile((dir / "act.csv").string());
@@ -148,15 +158,15 @@ TEST(SfhostRun, OutputsEqualTheBlocksDrivenInProcessBitForBit) {
 
     // Jackpos over Posjack's outputs, renamed to its inputs.
     writeFile(dir / "sensors.csv", csvText(motionHeader(), want));
-    const auto r2 = runSfhost({"run", kJackpos, kJackposParams, "--input", (dir / "sensors.csv").string(),
-                               "--output", (dir / "dof.csv").string()},
+    const auto r2 = runSfhost({"run", kJackpos, kJackposParams, "--input", (dir / "sensors.csv").string(), "--output",
+                               (dir / "dof.csv").string()},
                               dir);
     ASSERT_EQ(r2.status, 0) << r2.err;
-    expectSameBits(io::readSignalFile((dir / "dof.csv").string()),
-                   runInProcess(kJackpos, kJackposParams, want, true));
+    expectSameBits(io::readSignalFile((dir / "dof.csv").string()), runInProcess(kJackpos, kJackposParams, want, true));
 }
 
-TEST(SfhostRun, StepsWithoutInputRunOnZeros) {
+TEST(SfhostRun, StepsWithoutInputRunOnZeros)
+{
     ScratchDir dir("zeros");
     const auto r = runSfhost({"run", kPosjack, kPosjackParams, "--steps", "3"}, dir);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -172,16 +182,18 @@ TEST(SfhostRun, StepsWithoutInputRunOnZeros) {
     EXPECT_EQ(io::parseSignals(none.out, "stdout").rows(), 0u);
 }
 
-TEST(SfhostRun, StepsLimitTheInputRowsAndStdoutMatchesTheFile) {
+TEST(SfhostRun, StepsLimitTheInputRowsAndStdoutMatchesTheFile)
+{
     ScratchDir dir("limit");
     const auto motion = motionRows(20);
     writeFile(dir / "m.csv", csvText(motionHeader(), motion));
-    const auto full = runSfhost({"run", kPosjack, kPosjackParams, "--input", (dir / "m.csv").string(), "--output",
-                                 (dir / "o.csv").string()},
-                                dir);
+    const auto full = runSfhost(
+        {"run", kPosjack, kPosjackParams, "--input", (dir / "m.csv").string(), "--output", (dir / "o.csv").string()},
+        dir);
     ASSERT_EQ(full.status, 0);
     const std::string fileText = readFile(dir / "o.csv");
-    const auto part = runSfhost({"run", kPosjack, kPosjackParams, "--input", (dir / "m.csv").string(), "--steps=5"}, dir);
+    const auto part =
+        runSfhost({"run", kPosjack, kPosjackParams, "--input", (dir / "m.csv").string(), "--steps=5"}, dir);
     ASSERT_EQ(part.status, 0) << part.err;
     EXPECT_EQ(io::parseSignals(part.out, "x").rows(), 5u);
     // The first five rows are the file's first five: header plus five lines.
@@ -189,12 +201,14 @@ TEST(SfhostRun, StepsLimitTheInputRowsAndStdoutMatchesTheFile) {
     for (int i = 0; i < 6; ++i) cut = fileText.find('\n', cut) + 1;
     EXPECT_EQ(part.out, fileText.substr(0, cut));
 
-    const auto tooMany = runSfhost({"run", kPosjack, kPosjackParams, "--input", (dir / "m.csv").string(), "--steps", "21"}, dir);
+    const auto tooMany =
+        runSfhost({"run", kPosjack, kPosjackParams, "--input", (dir / "m.csv").string(), "--steps", "21"}, dir);
     EXPECT_EQ(tooMany.status, 2);
     EXPECT_EQ(tooMany.err, (dir / "m.csv").string() + ": has 20 steps, --steps asks for 21\n");
 }
 
-TEST(SfhostRun, InputWithoutTimeColumnGivesOutputWithout) {
+TEST(SfhostRun, InputWithoutTimeColumnGivesOutputWithout)
+{
     ScratchDir dir("notime");
     auto motion = motionRows(4);
     for (auto& r : motion) r.erase(r.begin());
@@ -208,12 +222,13 @@ TEST(SfhostRun, InputWithoutTimeColumnGivesOutputWithout) {
 
 // The dialog order, written out here independently of the program's list.
 const std::vector<std::string> kPosjackOrder{
-    "actuatorTypes",  "numVelocitySensors", "numForceSensors",   "degreesOfFreedom",  "headPivotLocations",
-    "basePivotLocations", "linkPivotLocations", "accelLocations", "accelOrientations", "coordinateSystem",
-    "maxActuatorForce", "canonicalUnits",    "verticalAccelOffset", "jacobianUpdateMode", "rateType"};
+    "actuatorTypes",      "numVelocitySensors", "numForceSensors",     "degreesOfFreedom",   "headPivotLocations",
+    "basePivotLocations", "linkPivotLocations", "accelLocations",      "accelOrientations",  "coordinateSystem",
+    "maxActuatorForce",   "canonicalUnits",     "verticalAccelOffset", "jacobianUpdateMode", "rateType"};
 
 std::string runOutput(const std::string& plugin, const json& params, const ScratchDir& dir, int& status,
-                      std::string& err) {
+                      std::string& err)
+{
     writeFile(dir / "p.json", params.dump());
     const auto r = runSfhost({"run", plugin, (dir / "p.json").string(), "--input", (dir / "m.csv").string()}, dir);
     status = r.status;
@@ -221,7 +236,8 @@ std::string runOutput(const std::string& plugin, const json& params, const Scrat
     return r.out;
 }
 
-TEST(SfhostParams, ArrayFormAndEveryValueEncodingGiveTheSameRun) {
+TEST(SfhostParams, ArrayFormAndEveryValueEncodingGiveTheSameRun)
+{
     ScratchDir dir("forms");
     writeFile(dir / "m.csv", csvText(motionHeader(), motionRows(50)));
     const json named = loadJson(kPosjackParams);
@@ -275,7 +291,8 @@ TEST(SfhostParams, ArrayFormAndEveryValueEncodingGiveTheSameRun) {
                        ": headPivotLocations is 6x3, expected 3x6 (3 rows, one column per actuator)\n");
 }
 
-TEST(SfhostParams, BlockErrorsArePrintedAsTheBlockSetThem) {
+TEST(SfhostParams, BlockErrorsArePrintedAsTheBlockSetThem)
+{
     ScratchDir dir("blockerr");
     writeFile(dir / "m.csv", csvText(motionHeader(), motionRows(2)));
     int status = 0;
@@ -295,10 +312,12 @@ TEST(SfhostParams, BlockErrorsArePrintedAsTheBlockSetThem) {
     // A Jackpos file for Posjack: the named form knows the difference.
     runOutput(kPosjack, loadJson(kJackposParams), dir, status, err);
     EXPECT_EQ(status, 2);
-    EXPECT_EQ(err, (dir / "p.json").string() + ": $.forwardIterations: unknown parameter \"forwardIterations\" for Posjack\n");
+    EXPECT_EQ(err, (dir / "p.json").string() +
+                       ": $.forwardIterations: unknown parameter \"forwardIterations\" for Posjack\n");
 }
 
-TEST(SfhostChain, OutputsAreAThenBFedByA) {
+TEST(SfhostChain, OutputsAreAThenBFedByA)
+{
     ScratchDir dir("chain");
     const auto motion = motionRows(100);
     writeFile(dir / "m.csv", csvText(motionHeader(), motion));
@@ -326,19 +345,23 @@ TEST(SfhostChain, OutputsAreAThenBFedByA) {
     expectSameBits(chain, want);
 }
 
-TEST(SfhostChain, MismatchedWidthsNameThePorts) {
+TEST(SfhostChain, MismatchedWidthsNameThePorts)
+{
     ScratchDir dir("mismatch");
     json noAccels = loadJson(kJackposParams);
     noAccels["accelLocations"] = json::array();  // Jackpos input 2 becomes width 1
     writeFile(dir / "j.json", noAccels.dump());
-    const auto r = runSfhost({"chain", kPosjack, kPosjackParams, kJackpos, (dir / "j.json").string(), "--steps", "1"}, dir);
+    const auto r =
+        runSfhost({"chain", kPosjack, kPosjackParams, kJackpos, (dir / "j.json").string(), "--steps", "1"}, dir);
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "sfhost chain: Posjack output 2 has width 6 but Jackpos input 2 has width 1; give it in the "
-                     "input file as column Jackpos.u2_0 (MAT: variable Jackpos_u2)\n");
+    EXPECT_EQ(r.err,
+              "sfhost chain: Posjack output 2 has width 6 but Jackpos input 2 has width 1; give it in the "
+              "input file as column Jackpos.u2_0 (MAT: variable Jackpos_u2)\n");
     EXPECT_EQ(r.out, "");
 }
 
-TEST(SfhostRanges, HeaveLimitsFollowFromTheStrokeAndTheGeometry) {
+TEST(SfhostRanges, HeaveLimitsFollowFromTheStrokeAndTheGeometry)
+{
     ScratchDir dir("ranges");
     const auto r = runSfhost({"ranges", kJackposParams, "--json"}, dir);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -376,16 +399,19 @@ TEST(SfhostRanges, HeaveLimitsFollowFromTheStrokeAndTheGeometry) {
 // A single vertical strut (stroke +-100 mm) under the head centre's +100 mm
 // in x, with the DOFs given: x moves it only to second order, so no limit of
 // it is found along x, while z reaches the stroke at exactly +-100 mm.
-std::string strutParams(const std::string& dofs) {
+std::string strutParams(const std::string& dofs)
+{
     return R"({"actuatorTypes": [1], "numVelocitySensors": 0, "numForceSensors": 0,
-  "degreesOfFreedom": )" + dofs + R"(, "headPivotLocations": [[100], [0], [500]],
+  "degreesOfFreedom": )" +
+           dofs + R"(, "headPivotLocations": [[100], [0], [500]],
   "basePivotLocations": [[100], [0], [0]], "linkPivotLocations": [], "accelLocations": [],
   "accelOrientations": [], "coordinateSystem": [0, 0, 500, 0, 0, 0], "maxActuatorDispl": [100],
   "maxActuatorForce": [1000], "canonicalUnits": [1, 1, 1, 1, 1, 1, 1, 1], "verticalAccelOffset": [],
   "forwardIterations": 1, "jacobianUpdateMode": 1, "rateType": 1})";
 }
 
-TEST(SfhostRanges, LimitsTheSearchDoesNotFindReadNoneAndNull) {
+TEST(SfhostRanges, LimitsTheSearchDoesNotFindReadNoneAndNull)
+{
     ScratchDir dir("ranges3");
     writeFile(dir / "strut.json", strutParams("[1, 3]"));
     const auto r = runSfhost({"ranges", (dir / "strut.json").string(), "--json"}, dir);
@@ -419,7 +445,8 @@ TEST(SfhostRanges, LimitsTheSearchDoesNotFindReadNoneAndNull) {
     EXPECT_NE(table.out.find(zLine + "\n"), std::string::npos) << table.out;
 }
 
-TEST(SfhostRanges, RefusesTheSetUpsTheBlocksRefuseWithTheirMessage) {
+TEST(SfhostRanges, RefusesTheSetUpsTheBlocksRefuseWithTheirMessage)
+{
     ScratchDir dir("ranges4");
     // x alone: the strut cannot move the table along x, the zero-pose
     // Jacobian is singular and both blocks refuse the set-up.
@@ -433,7 +460,8 @@ TEST(SfhostRanges, RefusesTheSetUpsTheBlocksRefuseWithTheirMessage) {
     EXPECT_EQ(block.err, r.err);
 }
 
-TEST(SfhostRanges, BlockChoiceCountsAndBlockMessages) {
+TEST(SfhostRanges, BlockChoiceCountsAndBlockMessages)
+{
     ScratchDir dir("ranges2");
     // Posjack has no displacement limits; the named Posjack file says Posjack.
     const auto pj = runSfhost({"ranges", kPosjackParams, "--json"}, dir);

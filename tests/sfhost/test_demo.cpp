@@ -19,7 +19,8 @@ using sfhost_test::runProgram;
 using sfhost_test::runSfhost;
 using sfhost_test::ScratchDir;
 
-TEST(HexapodDemo, ChainRecoversEveryCommandInEveryDof) {
+TEST(HexapodDemo, ChainRecoversEveryCommandInEveryDof)
+{
     const std::string python = PYTHON3_PATH;
     if (python.empty()) GTEST_SKIP() << "python3 not found; the motion generator needs it";
     ScratchDir dir("demo");

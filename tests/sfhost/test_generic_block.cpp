@@ -19,7 +19,8 @@ using sfhost_test::writeFile;
 
 const std::string kGain = TEST_PLUGIN_PATH;
 
-TEST(SfhostGenericBlock, MatrixPortIsWrittenColumnMajor) {
+TEST(SfhostGenericBlock, MatrixPortIsWrittenColumnMajor)
+{
     ScratchDir dir("gain");
     writeFile(dir / "p.json", "[[], 2.5, 3]");  // no trace, gain 2.5, width 3
     const auto info = runSfhost({"info", kGain, (dir / "p.json").string()}, dir);
@@ -33,8 +34,8 @@ TEST(SfhostGenericBlock, MatrixPortIsWrittenColumnMajor) {
     const auto r = runSfhost({"run", kGain, (dir / "p.json").string(), "--input", (dir / "in.csv").string()}, dir);
     ASSERT_EQ(r.status, 0) << r.err;
     const auto t = io::parseSignals(r.out, "out");
-    EXPECT_EQ(t.columns, (std::vector<std::string>{"t", "y0_0", "y0_1", "y0_2", "y1_0", "y1_1", "y1_2", "y1_3",
-                                                   "y1_4", "y1_5"}));
+    EXPECT_EQ(t.columns,
+              (std::vector<std::string>{"t", "y0_0", "y0_1", "y0_2", "y1_0", "y1_1", "y1_2", "y1_3", "y1_4", "y1_5"}));
     ASSERT_EQ(t.rows(), 2u);
     // Step 1: y0 = 2.5 u; y1 column-major (0,0) (1,0) (0,1) (1,1) (0,2) (1,2).
     const std::vector<double> first{0, 2.5, -5, 10, 11, 21, 12, 22, 13, 23};
@@ -45,14 +46,14 @@ TEST(SfhostGenericBlock, MatrixPortIsWrittenColumnMajor) {
     }
 }
 
-TEST(SfhostGenericBlock, ErrorInAStepIsTheBlocksMessageAndLeavesNoOutputFile) {
+TEST(SfhostGenericBlock, ErrorInAStepIsTheBlocksMessageAndLeavesNoOutputFile)
+{
     ScratchDir dir("gainerr");
     writeFile(dir / "p.json", "[[], 1, 1]");
     writeFile(dir / "in.csv", "u0_0\n1\n2\nnan\n4\n");
     const auto out = dir / "out.csv";
-    const auto r = runSfhost({"run", kGain, (dir / "p.json").string(), "--input", (dir / "in.csv").string(),
-                              "--output", out.string()},
-                             dir);
+    const auto r = runSfhost(
+        {"run", kGain, (dir / "p.json").string(), "--input", (dir / "in.csv").string(), "--output", out.string()}, dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "(mdlOutputs) Input is not a number.\n");
     EXPECT_FALSE(std::filesystem::exists(out)) << "a truncated run was left behind";
@@ -61,8 +62,9 @@ TEST(SfhostGenericBlock, ErrorInAStepIsTheBlocksMessageAndLeavesNoOutputFile) {
     writeFile(dir / "named.json", R"({"gain": 1})");
     const auto n = runSfhost({"info", kGain, (dir / "named.json").string()}, dir);
     EXPECT_EQ(n.status, 2);
-    EXPECT_NE(n.err.find((dir / "named.json").string() + ": $: named parameters are known only for Jackpos and Posjack"),
-              std::string::npos)
+    EXPECT_NE(
+        n.err.find((dir / "named.json").string() + ": $: named parameters are known only for Jackpos and Posjack"),
+        std::string::npos)
         << n.err;
 }
 

@@ -29,7 +29,8 @@ const std::string kMotionCsv = kOctave + "/motion.csv";
 
 // The JSON run: Posjack then Jackpos over Octave's motion, as CSV text.
 std::string chainText(const std::string& posjackParams, const std::string& jackposParams, const std::string& input,
-                      const ScratchDir& dir) {
+                      const ScratchDir& dir)
+{
     const auto r = runSfhost({"chain", kPosjack, posjackParams, kJackpos, jackposParams, "--input", input}, dir);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
@@ -38,7 +39,8 @@ std::string chainText(const std::string& posjackParams, const std::string& jackp
 
 // The same table saved as MAT at every level sfhost writes, and as Octave
 // saved it.
-TEST(MatCli, ParameterFilesGiveTheJsonRunBitForBit) {
+TEST(MatCli, ParameterFilesGiveTheJsonRunBitForBit)
+{
     ScratchDir dir("mat-params");
     const std::string want = chainText(kPosjackParams, kJackposParams, kMotionCsv, dir);
     ASSERT_GT(std::count(want.begin(), want.end(), '\n'), 250);
@@ -64,7 +66,8 @@ TEST(MatCli, ParameterFilesGiveTheJsonRunBitForBit) {
     }
 }
 
-TEST(MatCli, InfoAndRangesReadMatParameters) {
+TEST(MatCli, InfoAndRangesReadMatParameters)
+{
     ScratchDir dir("mat-info");
     for (const char* block : {"posjack", "jackpos"}) {
         const std::string plugin = block == std::string("posjack") ? kPosjack : kJackpos;
@@ -95,7 +98,8 @@ TEST(MatCli, InfoAndRangesReadMatParameters) {
 }
 
 // Octave's motion as MAT gives the run that the same doubles in CSV give.
-TEST(MatCli, OctaveMotionGivesTheCsvRun) {
+TEST(MatCli, OctaveMotionGivesTheCsvRun)
+{
     ScratchDir dir("mat-motion");
     const std::string want = chainText(kPosjackParams, kJackposParams, kMotionCsv, dir);
     for (const char* file : {"motion_v7.mat", "motion_v6.mat"}) {
@@ -106,12 +110,12 @@ TEST(MatCli, OctaveMotionGivesTheCsvRun) {
 
 // A MAT output holds the CSV output's numbers: one variable per port, named
 // after the block in a chain, t copied, compressed level 5 (MAT 7).
-TEST(MatCli, MatOutputHoldsTheCsvOutput) {
+TEST(MatCli, MatOutputHoldsTheCsvOutput)
+{
     ScratchDir dir("mat-out");
     const std::string out = (dir / "out.mat").string();
-    const auto r = runSfhost({"chain", kPosjack, kPosjackParams, kJackpos, kJackposParams, "--input", kMotionCsv,
-                              "--output", out},
-                             dir);
+    const auto r = runSfhost(
+        {"chain", kPosjack, kPosjackParams, kJackpos, kJackposParams, "--input", kMotionCsv, "--output", out}, dir);
     ASSERT_EQ(r.status, 0) << r.err;
     const auto csv = io::parseSignals(chainText(kPosjackParams, kJackposParams, kMotionCsv, dir), "csv");
 
@@ -157,7 +161,8 @@ TEST(MatCli, MatOutputHoldsTheCsvOutput) {
 
 // run: plain y names; no t without an input that has one; MAT input to MAT
 // output gives the numbers of CSV to CSV.
-TEST(MatCli, RunNamesAndTime) {
+TEST(MatCli, RunNamesAndTime)
+{
     ScratchDir dir("mat-run");
     const std::string zeros = (dir / "zeros.mat").string();
     const auto z = runSfhost({"run", kPosjack, kPosjackParams, "--steps", "4", "--output", zeros}, dir);
@@ -170,8 +175,8 @@ TEST(MatCli, RunNamesAndTime) {
     }
 
     const std::string out = (dir / "out.mat").string();
-    const auto r = runSfhost({"run", kPosjack, kPosjackParams, "--input", kOctave + "/motion_v7.mat", "--output", out},
-                             dir);
+    const auto r =
+        runSfhost({"run", kPosjack, kPosjackParams, "--input", kOctave + "/motion_v7.mat", "--output", out}, dir);
     ASSERT_EQ(r.status, 0) << r.err;
     const auto csvRun = runSfhost({"run", kPosjack, kPosjackParams, "--input", kMotionCsv}, dir);
     const auto csv = io::parseSignals(csvRun.out, "csv");
@@ -188,7 +193,8 @@ TEST(MatCli, RunNamesAndTime) {
 
 // The Octave Posjack table with `name` left out (when `make` is empty) or
 // written by `make`, through matio.
-void posjackWith(const std::string& path, const std::string& name, const std::function<void(mat_t*)>& make) {
+void posjackWith(const std::string& path, const std::string& name, const std::function<void(mat_t*)>& make)
+{
     const auto values = io::readParameterFile(kPosjackParams, "Posjack");
     const auto names = io::dialogParameterNames("Posjack");
     writeRaw(path, [&](mat_t* mat) {
@@ -201,7 +207,8 @@ void posjackWith(const std::string& path, const std::string& name, const std::fu
     });
 }
 
-TEST(MatCli, BadParameterFilesAreRefusedWithStatus2) {
+TEST(MatCli, BadParameterFilesAreRefusedWithStatus2)
+{
     struct Case {
         const char* label;
         std::string name;
@@ -211,7 +218,9 @@ TEST(MatCli, BadParameterFilesAreRefusedWithStatus2) {
     const std::vector<Case> cases{
         {"missing", "rateType", nullptr, "variable rateType: missing (Posjack needs all its 15 dialog parameters)"},
         {"unknown", "",
-         [](mat_t* m) { putDouble(m, "maxActuatorDispl", {1, 6}, {150, 150, 150, 150, 150, 150}); },
+         [](mat_t* m) {
+             putDouble(m, "maxActuatorDispl", {1, 6}, {150, 150, 150, 150, 150, 150});
+         },
          "variable maxActuatorDispl: unknown parameter for Posjack"},
         {"complex", "coordinateSystem",
          [](mat_t* m) {
@@ -266,7 +275,8 @@ TEST(MatCli, BadParameterFilesAreRefusedWithStatus2) {
 
 // Shapes reach the block as they are: an empty actuatorTypes in a MAT file is
 // the block's own refusal (status 1), not the reader's.
-TEST(MatCli, EmptyArraysReachTheBlock) {
+TEST(MatCli, EmptyArraysReachTheBlock)
+{
     ScratchDir dir("mat-empty");
     const std::string path = (dir / "empty.mat").string();
     posjackWith(path, "actuatorTypes", [](mat_t* m) { putDouble(m, "actuatorTypes", {0, 0}, {}); });
@@ -275,7 +285,8 @@ TEST(MatCli, EmptyArraysReachTheBlock) {
     EXPECT_EQ(r.err, "(mdlCheckParameters) Actuator types array is empty.\n");
 }
 
-TEST(MatCli, BadSignalFilesAreRefusedWithStatus2) {
+TEST(MatCli, BadSignalFilesAreRefusedWithStatus2)
+{
     struct Case {
         const char* label;
         std::function<void(mat_t*)> make;
@@ -336,13 +347,14 @@ TEST(MatCli, BadSignalFilesAreRefusedWithStatus2) {
     EXPECT_EQ(c.out, "");
 
     // More steps asked for than the file holds.
-    const auto s = runSfhost({"run", kPosjack, kPosjackParams, "--input", kOctave + "/motion_v7.mat", "--steps", "251"},
-                             dir);
+    const auto s =
+        runSfhost({"run", kPosjack, kPosjackParams, "--input", kOctave + "/motion_v7.mat", "--steps", "251"}, dir);
     EXPECT_EQ(s.status, 2);
     EXPECT_EQ(s.err, kOctave + "/motion_v7.mat: has 250 steps, --steps asks for 251\n");
 }
 
-TEST(MatCli, UnwritableMatOutputIsStatus2) {
+TEST(MatCli, UnwritableMatOutputIsStatus2)
+{
     ScratchDir dir("mat-unwritable");
     const std::string out = (dir / "no-such-folder/out.mat").string();
     const auto r = runSfhost({"run", kPosjack, kPosjackParams, "--steps", "2", "--output", out}, dir);

@@ -35,7 +35,8 @@ struct Motion {
     std::vector<std::vector<double>> rows;
 };
 
-Motion hexapodMotion(std::size_t steps) {
+Motion hexapodMotion(std::size_t steps)
+{
     Motion m;
     m.columns.push_back("t");
     for (int k = 0; k < 4; ++k)
@@ -57,7 +58,8 @@ Motion hexapodMotion(std::size_t steps) {
     return m;
 }
 
-std::string toCsv(const std::vector<std::string>& columns, const std::vector<std::vector<double>>& rows) {
+std::string toCsv(const std::vector<std::string>& columns, const std::vector<std::vector<double>>& rows)
+{
     std::string text;
     for (std::size_t c = 0; c < columns.size(); ++c) text += (c ? "," : "") + columns[c];
     text += '\n';
@@ -68,14 +70,16 @@ std::string toCsv(const std::vector<std::string>& columns, const std::vector<std
     return text;
 }
 
-std::size_t column(const io::SignalTable& table, const std::string& name) {
+std::size_t column(const io::SignalTable& table, const std::string& name)
+{
     const auto it = std::find(table.columns.begin(), table.columns.end(), name);
     EXPECT_NE(it, table.columns.end()) << name;
     return static_cast<std::size_t>(it - table.columns.begin());
 }
 
 // The hexapod's files with numVelocitySensors 0.
-void writeNoVelocitySensorTables(const ScratchDir& dir) {
+void writeNoVelocitySensorTables(const ScratchDir& dir)
+{
     for (const auto& [from, to] : {std::pair{kPosjackParams, "p.json"}, std::pair{kJackposParams, "j.json"}}) {
         json p = loadJson(from);
         p["numVelocitySensors"] = 0;
@@ -86,7 +90,8 @@ void writeNoVelocitySensorTables(const ScratchDir& dir) {
 // Without velocity sensors Jackpos's input 1 is the table's three rotational
 // rates, which Posjack's six actuator velocities cannot feed: the chain reads
 // them from the input file's Jackpos.u1_<j> columns and recovers the pose.
-TEST(SfhostRigs, ChainWithoutVelocitySensorsRecoversThePose) {
+TEST(SfhostRigs, ChainWithoutVelocitySensorsRecoversThePose)
+{
     ScratchDir dir("novel");
     writeNoVelocitySensorTables(dir);
     Motion m = hexapodMotion(40);
@@ -111,8 +116,8 @@ TEST(SfhostRigs, ChainWithoutVelocitySensorsRecoversThePose) {
     // Without those columns, the message names them.
     Motion plain = hexapodMotion(3);
     writeFile(dir / "plain.csv", toCsv(plain.columns, plain.rows));
-    const auto missing = runSfhost({"chain", "Posjack", (dir / "p.json").string(), "Jackpos",
-                                    (dir / "j.json").string(), "--input", (dir / "plain.csv").string()},
+    const auto missing = runSfhost({"chain", "Posjack", (dir / "p.json").string(), "Jackpos", (dir / "j.json").string(),
+                                    "--input", (dir / "plain.csv").string()},
                                    dir);
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.err, (dir / "plain.csv").string() +
@@ -121,7 +126,8 @@ TEST(SfhostRigs, ChainWithoutVelocitySensorsRecoversThePose) {
 }
 
 // The same rates as a MAT input: variable Jackpos_u1 beside u0 .. u3.
-TEST(SfhostRigs, ChainWithoutVelocitySensorsReadsMatVariables) {
+TEST(SfhostRigs, ChainWithoutVelocitySensorsReadsMatVariables)
+{
     ScratchDir dir("novel-mat");
     writeNoVelocitySensorTables(dir);
     const Motion m = hexapodMotion(10);
@@ -149,7 +155,8 @@ TEST(SfhostRigs, ChainWithoutVelocitySensorsReadsMatVariables) {
 
 // A spreadsheet's semicolon file with decimal commas, and a file with quoted
 // fields, give the very same output as the plain file.
-TEST(SfhostRigs, SpreadsheetCsvGivesTheSameOutputs) {
+TEST(SfhostRigs, SpreadsheetCsvGivesTheSameOutputs)
+{
     ScratchDir dir("spreadsheet");
     const Motion m = hexapodMotion(5);
     const std::string plain = toCsv(m.columns, m.rows);
@@ -186,14 +193,15 @@ TEST(SfhostRigs, SpreadsheetCsvGivesTheSameOutputs) {
 
 struct MessageCase {
     const char* name;
-    std::string file;                       // the input file's text ("" for none)
-    std::vector<std::string> extraArgs;     // after run Posjack PARAMS
+    std::string file;                    // the input file's text ("" for none)
+    std::vector<std::string> extraArgs;  // after run Posjack PARAMS
     int status;
-    std::string message;                    // with DIR for the scratch folder
+    std::string message;  // with DIR for the scratch folder
 };
 
 // Each message says what to fix, with its exit status.
-TEST(SfhostRigs, MessagesSayWhatToFix) {
+TEST(SfhostRigs, MessagesSayWhatToFix)
+{
     ScratchDir dir("messages");
     const std::string d = dir.path().string();
     std::filesystem::create_directories(dir / "folder.csv");
@@ -208,17 +216,31 @@ TEST(SfhostRigs, MessagesSayWhatToFix) {
     std::string tabHeader = "t\tu0_0\tu0_1\n0\t1\t2\n";
 
     const std::vector<MessageCase> cases{
-        {"directory input", "", {"--input", d + "/folder.csv"}, 2,
+        {"directory input",
+         "",
+         {"--input", d + "/folder.csv"},
+         2,
          d + "/folder.csv: cannot read the file (Is a directory)"},
-        {"missing input", "", {"--input", d + "/none.csv"}, 2,
+        {"missing input",
+         "",
+         {"--input", d + "/none.csv"},
+         2,
          d + "/none.csv: cannot read the file (No such file or directory)"},
-        {"directory output", "", {"--steps", "1", "--output", d + "/folder.csv"}, 2,
+        {"directory output",
+         "",
+         {"--steps", "1", "--output", d + "/folder.csv"},
+         2,
          d + "/folder.csv: cannot write the file (Is a directory)"},
-        {"Octave text", "", {"--input", d + "/octave.mat"}, 2,
+        {"Octave text",
+         "",
+         {"--input", d + "/octave.mat"},
+         2,
          d + "/octave.mat: is Octave's text format, not a MAT file; save it with -v7 (save -v7 FILE.mat ...)"},
-        {"CR in a name", crHeader, {}, 2,
-         d + "/in.csv: line 1, column 25: column \"u3_5\\r\", expected \"u3_5\""},
-        {"tabs in the header", tabHeader, {}, 2,
+        {"CR in a name", crHeader, {}, 2, d + "/in.csv: line 1, column 25: column \"u3_5\\r\", expected \"u3_5\""},
+        {"tabs in the header",
+         tabHeader,
+         {},
+         2,
          d + "/in.csv: line 1, column 1: column name \"t\\tu0_0\\tu0_1\" holds a semicolon or a tab: columns are "
              "separated by commas, or by semicolons throughout"},
     };
@@ -254,7 +276,8 @@ TEST(SfhostRigs, MessagesSayWhatToFix) {
 // Displacements beyond the limits and non-finite outputs give one warning
 // line each, the output is still written, and --strict makes them status 3;
 // a clean run says nothing.
-TEST(SfhostRigs, WarningsOnLimitsAndNonFiniteValues) {
+TEST(SfhostRigs, WarningsOnLimitsAndNonFiniteValues)
+{
     ScratchDir dir("warnings");
     const std::string d = dir.path().string();
     const Motion m = hexapodMotion(50);
@@ -270,8 +293,8 @@ TEST(SfhostRigs, WarningsOnLimitsAndNonFiniteValues) {
     EXPECT_EQ(clean.err, "");
 
     for (bool strict : {false, true}) {
-        std::vector<std::string> args{"chain", "Posjack", kPosjackParams, "Jackpos", d + "/tight.json",
-                                      "--input", d + "/in.csv", "--output", d + "/tight.csv"};
+        std::vector<std::string> args{"chain",   "Posjack",     kPosjackParams, "Jackpos",       d + "/tight.json",
+                                      "--input", d + "/in.csv", "--output",     d + "/tight.csv"};
         if (strict) args.push_back("--strict");
         const auto r = runSfhost(args, dir);
         EXPECT_EQ(r.status, strict ? 3 : 0);
@@ -287,9 +310,8 @@ TEST(SfhostRigs, WarningsOnLimitsAndNonFiniteValues) {
     Motion nan = hexapodMotion(4);
     nan.rows[2][1] = std::nan("");
     writeFile(dir / "nan.csv", toCsv(nan.columns, nan.rows));
-    const auto r = runSfhost({"run", "Posjack", kPosjackParams, "--input", d + "/nan.csv", "--strict", "--output",
-                              d + "/nan-out.csv"},
-                             dir);
+    const auto r = runSfhost(
+        {"run", "Posjack", kPosjackParams, "--input", d + "/nan.csv", "--strict", "--output", d + "/nan-out.csv"}, dir);
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.err.rfind("sfhost run: warning: ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find("non-finite output values; the first at step 3 (t = 0.002), y0_0"), std::string::npos)
@@ -299,7 +321,8 @@ TEST(SfhostRigs, WarningsOnLimitsAndNonFiniteValues) {
 
 // A chain of two blocks of one name tells them apart as A and B, in CSV
 // columns and MAT variables alike.
-TEST(SfhostRigs, ChainOfOneBlockTwiceHasUniqueNames) {
+TEST(SfhostRigs, ChainOfOneBlockTwiceHasUniqueNames)
+{
     ScratchDir dir("twice");
     const std::string d = dir.path().string();
     const auto csv = runSfhost({"chain", "Posjack", kPosjackParams, "Posjack", kPosjackParams, "--steps", "2"}, dir);
@@ -321,7 +344,8 @@ TEST(SfhostRigs, ChainOfOneBlockTwiceHasUniqueNames) {
 
 // A port declared as a matrix shows rows and columns even with one column:
 // the Jacobian of a one-DOF Jackpos is 6 x 1.
-TEST(SfhostRigs, InfoShowsAOneColumnMatrixPortAsAMatrix) {
+TEST(SfhostRigs, InfoShowsAOneColumnMatrixPortAsAMatrix)
+{
     ScratchDir dir("matrix-port");
     json oneDof = loadJson(kJackposParams);
     oneDof["degreesOfFreedom"] = json::array({3});
@@ -337,7 +361,8 @@ TEST(SfhostRigs, InfoShowsAOneColumnMatrixPortAsAMatrix) {
 // a MAT input whose header declares 2^29 rows for 16 bytes of data makes
 // matio ask for 4 GiB, refused here by an address-space limit of 1 GiB. (The
 // sanitizers reserve far more address space than that, so not under them.)
-TEST(SfhostRigs, OutOfMemoryHasItsOwnStatus) {
+TEST(SfhostRigs, OutOfMemoryHasItsOwnStatus)
+{
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "an address-space limit and AddressSanitizer do not mix";
 #else
@@ -353,7 +378,9 @@ TEST(SfhostRigs, OutOfMemoryHasItsOwnStatus) {
 
     const pid_t pid = ::fork();
     if (pid == 0) {
-        const struct rlimit limit {1ul << 30, 1ul << 30};
+        const struct rlimit limit {
+            1ul << 30, 1ul << 30
+        };
         ::setrlimit(RLIMIT_AS, &limit);
         std::freopen((dir / "err.txt").c_str(), "w", stderr);
         std::freopen("/dev/null", "w", stdout);
@@ -369,14 +396,16 @@ TEST(SfhostRigs, OutOfMemoryHasItsOwnStatus) {
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 4);
-    EXPECT_EQ(readFile(dir / "err.txt"), path + ": variable u0: out of memory (Couldn't allocate memory for the data)\n");
+    EXPECT_EQ(readFile(dir / "err.txt"),
+              path + ": variable u0: out of memory (Couldn't allocate memory for the data)\n");
 #endif
 }
 
 // Peak resident memory of a child run of sfhost, from wait4's rusage. Under
 // AddressSanitizer freed memory waits in a quarantine of up to 256 MB before
 // it is reused, which would count as growth: the child runs without it.
-long peakKilobytes(const std::vector<std::string>& args) {
+long peakKilobytes(const std::vector<std::string>& args)
+{
     const pid_t pid = ::fork();
     if (pid == 0) {
         const char* options = std::getenv("ASAN_OPTIONS");
@@ -400,7 +429,8 @@ long peakKilobytes(const std::vector<std::string>& args) {
 
 // Memory does not grow with the run: 200 000 rows in and out, CSV and MAT,
 // peak within a few MB of a 2 000-row run.
-TEST(SfhostRigs, MemoryStaysBoundedWhateverTheRows) {
+TEST(SfhostRigs, MemoryStaysBoundedWhateverTheRows)
+{
     ScratchDir dir("memory");
     const std::string d = dir.path().string();
     for (const auto& [name, steps] : {std::pair{"small.csv", 2000}, std::pair{"large.csv", 200000}}) {

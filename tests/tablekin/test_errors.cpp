@@ -27,12 +27,14 @@ tablekin::NamedParameters hexapodParameters()
     p["numVelocitySensors"] = tablekin::ParameterArray::scalar(6);
     p["numForceSensors"] = tablekin::ParameterArray::scalar(0);
     p["degreesOfFreedom"] = tablekin::ParameterArray::row({1, 2, 3, 4, 5, 6});
-    p["headPivotLocations"] = tablekin::ParameterArray::matrix(
-        3, 6, {160.697, -191.511, 500, 160.697, 191.511, 500, 85.505, 234.923, 500, -246.202, 43.412, 500,
-               -246.202, -43.412, 500, 85.505, -234.923, 500});
-    p["basePivotLocations"] = tablekin::ParameterArray::matrix(
-        3, 6, {393.923, -69.459, 0, 393.923, 69.459, 0, -136.808, 375.877, 0, -257.115, 306.418, 0, -257.115,
-               -306.418, 0, -136.808, -375.877, 0});
+    p["headPivotLocations"] =
+        tablekin::ParameterArray::matrix(3, 6,
+                                         {160.697, -191.511, 500, 160.697, 191.511, 500, 85.505, 234.923, 500, -246.202,
+                                          43.412, 500, -246.202, -43.412, 500, 85.505, -234.923, 500});
+    p["basePivotLocations"] =
+        tablekin::ParameterArray::matrix(3, 6,
+                                         {393.923, -69.459, 0, 393.923, 69.459, 0, -136.808, 375.877, 0, -257.115,
+                                          306.418, 0, -257.115, -306.418, 0, -136.808, -375.877, 0});
     p["coordinateSystem"] = tablekin::ParameterArray::row({0, 0, 500, 0, 0, 0});
     p["maxActuatorForce"] = tablekin::ParameterArray::row({1000, 1000, 1000, 1000, 1000, 1000});
     p["canonicalUnits"] = tablekin::ParameterArray::row({1, 1, 1, 1, 0.0174532925, 0.0174532925, 0.0174532925, 1});
@@ -61,25 +63,33 @@ TEST_P(RefusedParameters, RaiseTheBlocksOwnMessage)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedParameters,
-    ::testing::Values(
-        ParameterCase{"empty_types", [](auto& p) { p.erase("actuatorTypes"); },
-                      "(mdlCheckParameters) Actuator types array is empty."},
-        ParameterCase{"dof_code_7", [](auto& p) { p["degreesOfFreedom"] = tablekin::ParameterArray::row({1, 7}); },
-                      "(mdlCheckParameters) Degree-of-freedom code out of range."},
-        ParameterCase{"dof_code_nan",
-                      [](auto& p) { p["degreesOfFreedom"] = tablekin::ParameterArray::row({1, std::nan("")}); },
-                      "(mdlCheckParameters) Degree-of-freedom code out of range."},
-        ParameterCase{"head_pivots_2x6",
-                      [](auto& p) { p["headPivotLocations"] = tablekin::ParameterArray::matrix(2, 6,
-                                        std::vector<double>(12, 1.0)); },
-                      "(mdlCheckParameters) Head pivot locations array has wrong size."},
-        ParameterCase{"velocity_sensors_3",
-                      [](auto& p) { p["numVelocitySensors"] = tablekin::ParameterArray::scalar(3); },
-                      "(mdlCheckParameters) Improper number of velocity sensors."},
-        ParameterCase{"all_pivots_equal",
-                      [](auto& p) { p["headPivotLocations"] = p["basePivotLocations"] =
-                                        tablekin::ParameterArray::matrix(3, 6, std::vector<double>(18, 0.0)); },
-                      SINGULAR_JACOBIAN_MESSAGE}),
+    ::testing::Values(ParameterCase{"empty_types", [](auto& p) { p.erase("actuatorTypes"); },
+                                    "(mdlCheckParameters) Actuator types array is empty."},
+                      ParameterCase{"dof_code_7",
+                                    [](auto& p) {
+                                        p["degreesOfFreedom"] = tablekin::ParameterArray::row({1, 7});
+                                    },
+                                    "(mdlCheckParameters) Degree-of-freedom code out of range."},
+                      ParameterCase{"dof_code_nan",
+                                    [](auto& p) {
+                                        p["degreesOfFreedom"] = tablekin::ParameterArray::row({1, std::nan("")});
+                                    },
+                                    "(mdlCheckParameters) Degree-of-freedom code out of range."},
+                      ParameterCase{"head_pivots_2x6",
+                                    [](auto& p) {
+                                        p["headPivotLocations"] =
+                                            tablekin::ParameterArray::matrix(2, 6, std::vector<double>(12, 1.0));
+                                    },
+                                    "(mdlCheckParameters) Head pivot locations array has wrong size."},
+                      ParameterCase{"velocity_sensors_3",
+                                    [](auto& p) { p["numVelocitySensors"] = tablekin::ParameterArray::scalar(3); },
+                                    "(mdlCheckParameters) Improper number of velocity sensors."},
+                      ParameterCase{"all_pivots_equal",
+                                    [](auto& p) {
+                                        p["headPivotLocations"] = p["basePivotLocations"] =
+                                            tablekin::ParameterArray::matrix(3, 6, std::vector<double>(18, 0.0));
+                                    },
+                                    SINGULAR_JACOBIAN_MESSAGE}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RefusedParameters, NamesTheUnknownParameterAndTheBadArray)
@@ -105,8 +115,8 @@ TEST(UnreadableFiles, RaiseFileErrorNamingTheFile)
     std::ofstream(broken) << "{\"actuatorTypes\": [1, 1,";
     const std::string notMat = ::testing::TempDir() + "tablekin_not.mat";
     std::ofstream(notMat) << "not a MAT file";
-    for (const std::string& path : {std::string("/nonexistent/table.json"), broken, notMat,
-                                    std::string("/nonexistent/table.mat")}) {
+    for (const std::string& path :
+         {std::string("/nonexistent/table.json"), broken, notMat, std::string("/nonexistent/table.mat")}) {
         try {
             (void)tablekin::Table::load(path);
             ADD_FAILURE() << path << ": no error";

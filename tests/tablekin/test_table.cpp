@@ -18,11 +18,7 @@ const std::string kHexapod = HEXAPOD_DIR;
 
 // Poses of the example hexapod (mm and degrees), inside its stroke.
 const std::vector<std::vector<double>> kPoses = {
-    {0, 0, 0, 0, 0, 0},
-    {10, -5, 3, 1, -2, 4},
-    {-30, 25, -15, -4, 3, -6},
-    {0, 0, 40, 0, 0, 0},
-    {5, 5, -20, 6, 5, -8},
+    {0, 0, 0, 0, 0, 0}, {10, -5, 3, 1, -2, 4}, {-30, 25, -15, -4, 3, -6}, {0, 0, 40, 0, 0, 0}, {5, 5, -20, 6, 5, -8},
 };
 
 double maxAbs(const std::vector<double>& v)
@@ -58,8 +54,8 @@ TEST_P(HexapodTable, DescribesTheExampleTable)
     EXPECT_EQ(table.numActuators(), 6);
     EXPECT_EQ(table.numDofs(), 6);
     EXPECT_EQ(table.numAccelerometers(), 6);
-    EXPECT_EQ(table.dofCodes(), (std::vector<int>{KIN_DOF_X, KIN_DOF_Y, KIN_DOF_Z, KIN_DOF_ROLL, KIN_DOF_PITCH,
-                                                   KIN_DOF_YAW}));
+    EXPECT_EQ(table.dofCodes(),
+              (std::vector<int>{KIN_DOF_X, KIN_DOF_Y, KIN_DOF_Z, KIN_DOF_ROLL, KIN_DOF_PITCH, KIN_DOF_YAW}));
     EXPECT_DOUBLE_EQ(table.units().rotational[KIN_DISPLACEMENT], M_PI / 180.0);
     const bool jackpos = std::string(GetParam()) == "jackpos.json";
     EXPECT_EQ(table.block(), jackpos ? tablekin::Block::Jackpos : tablekin::Block::Posjack);
@@ -90,8 +86,8 @@ TEST_P(HexapodTable, JacobianMatchesCentralDifferencesOfTheDisplacements)
             std::vector<double> column(static_cast<std::size_t>(n)), expected(static_cast<std::size_t>(n));
             for (int i = 0; i < n; ++i) {
                 column[static_cast<std::size_t>(i)] = jacobian[static_cast<std::size_t>(i * d + k)];
-                expected[static_cast<std::size_t>(i)] = (up[static_cast<std::size_t>(i)] -
-                                                         down[static_cast<std::size_t>(i)]) / (2 * h);
+                expected[static_cast<std::size_t>(i)] =
+                    (up[static_cast<std::size_t>(i)] - down[static_cast<std::size_t>(i)]) / (2 * h);
             }
             expectNear(column, expected, 1e-6, "Jacobian column " + std::to_string(k));
         }

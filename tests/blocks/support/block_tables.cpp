@@ -44,8 +44,9 @@ TableParams hexapodTable()
                                            {0.0, 1.0, 0.0, 1.0, 0.0, 1.0}});
     t.coordinateSystem = Array::rowVector({0, 0, 500, 0, 0, 0});
     t.maxActuatorDispl = Array::rowVector({150, 150, 150, 150, 150, 150});
-    t.maxActuatorForce = Array::matrix(6, 2, {20000, 20000, 20000, 20000, 20000, 20000,  //
-                                              -15000, -15000, -15000, -15000, -15000, -15000});
+    t.maxActuatorForce = Array::matrix(6, 2,
+                                       {20000, 20000, 20000, 20000, 20000, 20000,  //
+                                        -15000, -15000, -15000, -15000, -15000, -15000});
     t.canonicalUnits = Array::rowVector({1, 1, 1, 1, deg, deg, deg, 1});
     t.verticalAccelOffset = Array::scalar(0);
     t.jacobianUpdateMode = Array::scalar(1);

@@ -29,13 +29,13 @@ struct TableParams {
     platform::Array accelLocations;
     platform::Array accelOrientations;
     platform::Array coordinateSystem;
-    platform::Array maxActuatorDispl;      // Jackpos only
+    platform::Array maxActuatorDispl;  // Jackpos only
     platform::Array maxActuatorForce;
     platform::Array canonicalUnits;
     platform::Array verticalAccelOffset;
     platform::Array jacobianUpdateMode;
     platform::Array rateType;
-    platform::Array forwardIterations;     // Jackpos only
+    platform::Array forwardIterations;  // Jackpos only
 
     // The dialog list of the block: 17 arrays for Jackpos, 15 for Posjack.
     std::vector<platform::Array> list(BlockKind kind) const;
