@@ -13,27 +13,6 @@
 
 namespace {
 
-typedef void (*RateConversion)(const KinModel* model, const double* in, double* out);
-
-// The matrix of a compact rate conversion at the stored attitude:
-// selected[k][j] is the effect of rotational DOF j on rotational DOF k,
-// column j being the conversion of a unit rate on DOF j. The conversions own
-// the mechanics: Euler to body is the DOFs' block of E⁻¹, body to Euler its
-// inverse (E's block only when all three rotations are DOFs).
-void selectedRateMatrix(const KinModel* model, RateConversion convert, double selected[3][3])
-{
-    const int nR = model->numRotDofs;
-    for (int j = 0; j < nR; ++j) {
-        double unit[3] = {0.0, 0.0, 0.0};
-        double converted[3];
-        unit[j] = 1.0;
-        convert(model, unit, converted);
-        for (int k = 0; k < nR; ++k) {
-            selected[k][j] = converted[k];
-        }
-    }
-}
-
 // The rotational part of every row of an n x d matrix times sel, each row
 // as it was before: row[nT + j] = Σ_k row[nT + k]·sel[k][j], summed in
 // increasing k from 0.0. NR (the number of rotational DOFs) is fixed so the
@@ -100,7 +79,7 @@ void kinBuildVelocityMatrix(KinModel* model)
 
     // Euler rates = (body to Euler) * body rates, so dL/d(body) = dL/d(Euler) * (body to Euler).
     double sel[3][3];
-    selectedRateMatrix(model, kinDofBodyToEulerRates, sel);
+    kinDofBodyToEulerRateMatrix(model, sel);
 
     switch (nR) {
     case 1: rotateRows<1>(model->velocityMatrix, n, nT, sel); break;
@@ -132,7 +111,7 @@ void kinBuildDofVelocityMatrix(KinModel* model)
 
     // The pseudo-inverse yields Euler rates; compact body rates = (E^-1's block) * Euler rates.
     double sel[3][3];
-    selectedRateMatrix(model, kinDofEulerToBodyRates, sel);
+    kinDofEulerToBodyRateMatrix(model, sel);
 
     switch (nR) {
     case 1: rotateColumns<1>(model->velocityDofMatrix, n, nT, sel); break;
