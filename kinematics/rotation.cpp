@@ -40,13 +40,22 @@ void eulerRateMatrix(const KinModel* model, bool bodyToEuler, double (&m)[3][3])
 }
 
 // out = M·v; v is read completely before out is written, so they may alias.
+// Written out rather than through eulerRateMatrix: M's zeros and ones cost
+// nothing, and E's rows 0 and 2 share sin(roll)·v1 + cos(roll)·v2.
 void applyEulerRateMatrix(const KinModel* model, bool bodyToEuler, const double v[3], double out[3])
 {
-    double m[3][3];
-    eulerRateMatrix(model, bodyToEuler, m);
+    const Attitude a = attitudeOf(model);
     const double v0 = v[0], v1 = v[1], v2 = v[2];
-    for (int r = 0; r < 3; ++r) {
-        out[r] = m[r][0] * v0 + m[r][1] * v1 + m[r][2] * v2;
+    if (bodyToEuler) {
+        const double sec = 1.0 / a.cp;
+        const double turned = a.sr * v1 + a.cr * v2;
+        out[0] = v0 + a.sp * sec * turned;
+        out[1] = a.cr * v1 - a.sr * v2;
+        out[2] = sec * turned;
+    } else {
+        out[0] = v0 - a.sp * v2;
+        out[1] = a.cr * v1 + a.sr * a.cp * v2;
+        out[2] = a.cr * a.cp * v2 - a.sr * v1;
     }
 }
 
@@ -276,7 +285,7 @@ void kinDofBodyToEulerRateMatrix(const KinModel* model, double out[3][3])
     const int nR = model->numRotDofs;
     for (int j = 0; j < nR; ++j) {
         double unit[3] = {0.0, 0.0, 0.0};
-        double converted[3];
+        double converted[3] = {0.0, 0.0, 0.0};
         unit[j] = 1.0;
         solveCompact(model, unit, converted);
         for (int k = 0; k < nR; ++k) {
