@@ -130,13 +130,23 @@ void transpose(const double* __restrict a, unsigned rows, unsigned cols, double*
 {
     UNROLL_DOFS
     for (unsigned i = 0; i < n; ++i) {
+        // The search carries the best value itself, not its row index: an
+        // index would make every comparison wait for a load through it. The
+        // pivot's reciprocal is taken from that value, so it need not wait
+        // for the row exchange either.
         unsigned best = i;
+        double pivot = row(m, i)[i];
+        double largest = std::fabs(pivot);
         for (unsigned r = i + 1; r < n; ++r) {
-            if (std::fabs(row(m, r)[i]) > std::fabs(row(m, best)[i])) {
+            const double candidate = row(m, r)[i];
+            if (std::fabs(candidate) > largest) {
+                largest = std::fabs(candidate);
+                pivot = candidate;
                 best = r;
             }
         }
         swaps[i] = best;
+        const double p = 1.0 / pivot;
         if (best != i) {
             swapRows(m, i, best, n);
         }
@@ -147,7 +157,6 @@ void transpose(const double* __restrict a, unsigned rows, unsigned cols, double*
             keep[c] = c == i ? 0.0 : 1.0;
         }
         double* pivotRow = row(m, i);
-        const double p = 1.0 / pivotRow[i];
         for (unsigned c = 0; c < n; ++c) {
             pivotRow[c] = (pivotRow[c] * keep[c] + (1.0 - keep[c])) * p;
         }
