@@ -48,16 +48,23 @@ TurnAxes turnAxesOf(const KinModel* m)
 // transmission t = (H − R·b)/L, so dL/dθ = −t·(dR/dθ·b) = −(Rᵀt)·(Rᵀ·dR/dθ·b)
 // = (Rᵀt)·(ω_θ × b) = ω_θ·(b × Rᵀt): one cross product serves the three
 // rotations.
-void strutGradient(const KinModel* m, int i, const TurnAxes& axes, double (&g)[MAX_DOFS])
+// The rotational entries come out multiplied by rotationalUnit; out has six
+// entries in code order.
+void strutRow(const KinModel* m, int i, const TurnAxes& axes, double rotationalUnit, double* out)
 {
     const Vec3 byT = mulT(m->rotation, column(m->transmission, i));
-    g[0] = byT.x;
-    g[1] = byT.y;
-    g[2] = byT.z;
     const Vec3 moment = kinvec::cross(column(m->baseRelative, i), byT);
-    g[3] = dot(axes.roll, moment);
-    g[4] = axes.pitch.x * moment.x + axes.pitch.y * moment.y;
-    g[5] = moment.z;
+    out[0] = byT.x;
+    out[1] = byT.y;
+    out[2] = byT.z;
+    out[3] = rotationalUnit * dot(axes.roll, moment);
+    out[4] = rotationalUnit * (axes.pitch.x * moment.x + axes.pitch.y * moment.y);
+    out[5] = rotationalUnit * moment.z;
+}
+
+void strutGradient(const KinModel* m, int i, const TurnAxes& axes, double (&g)[MAX_DOFS])
+{
+    strutRow(m, i, axes, 1.0, g);
 }
 
 void sliderGradient(const KinModel* m, int i, double (&g)[MAX_DOFS])
@@ -149,11 +156,33 @@ void crankGradient(const KinModel* m, int i, double (&g)[MAX_DOFS])
     }
 }
 
+// True when the DOFs are all six in code order, so that a gradient indexed
+// by DOF code is already a Jacobian row.
+bool allDofsInCodeOrder(const KinModel* m)
+{
+    if (m->numDofs != MAX_DOFS) {
+        return false;
+    }
+    for (int k = 0; k < MAX_DOFS; ++k) {
+        if (m->dofCodes[k] != k) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void analyticJacobian(KinModel* m)
 {
     const double angleUnit = m->canonicalUnits[0][1];
     const TurnAxes axes = turnAxesOf(m);
+    const bool codeOrder = allDofsInCodeOrder(m);
     for (int i = 0; i < m->numActuators; ++i) {
+        // A strut's row straight into the Jacobian: its entries go from
+        // registers to their places, not through an array of the gradient.
+        if (codeOrder && m->actuatorTypes[i] == KIN_ACTUATOR_STRUT) {
+            strutRow(m, i, axes, angleUnit, m->jacobian[i]);
+            continue;
+        }
         double g[MAX_DOFS] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
         switch (m->actuatorTypes[i]) {
         case 0: strutGradient(m, i, axes, g); break;
