@@ -34,9 +34,12 @@ double strutLength(KinModel* m, int i, const PoseFrame& f)
     setColumn(m->baseRelative, i, baseRel);
     const Vec3 dv = h - mul(m->rotation, baseRel);
     const double len = norm(dv);
-    setColumn(m->transmission, i, dv / len);
+    // One division for the unit vector: the divider is not pipelined, and
+    // the struts of a step queue on it.
+    const Vec3 unit = (1.0 / len) * dv;
+    setColumn(m->transmission, i, unit);
     if (f.withForces) {
-        setColumn(m->forceDirection, i, dv / len);
+        setColumn(m->forceDirection, i, unit);
         setColumn(m->forcePoint, i, h);
     }
     return len;
