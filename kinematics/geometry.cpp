@@ -176,14 +176,24 @@ double crankLength(KinModel* m, int i, const PoseFrame& f)
 
 void kinActuatorGeometry(KinModel* model, const double* pose, double* lengths)
 {
+    // The pose by DOF code, missing DOFs at zero. With all six in code order
+    // the pose is read as it is: spreading it through an array indexed by
+    // code stores it element by element, and the reads of pairs that follow
+    // would wait for those stores to retire.
     double full[MAX_DOFS] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    const double* byCode = pose;
+    if (!kinvec::allDofsInCodeOrder(model)) {
+        for (int k = 0; k < model->numDofs; ++k) {
+            full[model->dofCodes[k]] = pose[k];
+        }
+        byCode = full;
+    }
     for (int k = 0; k < model->numDofs; ++k) {
-        full[model->dofCodes[k]] = pose[k];
         model->pose[k] = pose[k];
     }
-    const double angles[3] = {full[3], full[4], full[5]};
+    const double angles[3] = {byCode[3], byCode[4], byCode[5]};
     kinSetRotation(model, angles);
-    const PoseFrame frame = {{full[0], full[1], full[2]}, model->numForceSensors != 0};
+    const PoseFrame frame = {{byCode[0], byCode[1], byCode[2]}, model->numForceSensors != 0};
 
     for (int i = 0; i < model->numActuators; ++i) {
         double len = 0.0;

@@ -9,6 +9,7 @@
 #include "kinematics/vector_ops.h"
 
 using kinvec::Vec3;
+using kinvec::allDofsInCodeOrder;
 using kinvec::column;
 using kinvec::component;
 using kinvec::dot;
@@ -154,21 +155,6 @@ void crankGradient(const KinModel* m, int i, double (&g)[MAX_DOFS])
         const double dTheta = 2.0 * dTau / (1.0 + tau * tau);
         g[j] = dLdTheta * dTheta;
     }
-}
-
-// True when the DOFs are all six in code order, so that a gradient indexed
-// by DOF code is already a Jacobian row.
-bool allDofsInCodeOrder(const KinModel* m)
-{
-    if (m->numDofs != MAX_DOFS) {
-        return false;
-    }
-    for (int k = 0; k < MAX_DOFS; ++k) {
-        if (m->dofCodes[k] != k) {
-            return false;
-        }
-    }
-    return true;
 }
 
 void analyticJacobian(KinModel* m)

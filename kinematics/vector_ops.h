@@ -67,4 +67,20 @@ inline void setRow(double (&m)[3][3], int r, const Vec3& v)
     m[r][2] = v.z;
 }
 
+// True when the DOFs are all six in code order (x, y, z, roll, pitch, yaw):
+// a vector indexed by DOF code is then already in DOF order, and the other
+// way round.
+inline bool allDofsInCodeOrder(const KinModel* m)
+{
+    if (m->numDofs != MAX_DOFS) {
+        return false;
+    }
+    for (int k = 0; k < MAX_DOFS; ++k) {
+        if (m->dofCodes[k] != k) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace kinvec
