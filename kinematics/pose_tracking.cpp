@@ -69,12 +69,12 @@ bool kinTrackPose(KinModel* model, const double* displacements, double* pose)
     const bool updating = model->jacobianUpdateMode != 0;
     double jacobian[MAX_ACTUATORS][MAX_DOFS];
     double pinv[MAX_DOFS][MAX_ACTUATORS];
+    // Each matrix copied along its rows (the pseudo-inverse is d x n).
     if (updating) {
         for (int i = 0; i < n; ++i)
-            for (int k = 0; k < d; ++k) {
-                jacobian[i][k] = model->jacobian[i][k];
-                pinv[k][i] = model->jacobianPinv[k][i];
-            }
+            for (int k = 0; k < d; ++k) jacobian[i][k] = model->jacobian[i][k];
+        for (int k = 0; k < d; ++k)
+            for (int i = 0; i < n; ++i) pinv[k][i] = model->jacobianPinv[k][i];
     }
 
     kinActuatorsToPose(model, displacements, pose);
@@ -84,10 +84,9 @@ bool kinTrackPose(KinModel* model, const double* displacements, double* pose)
     kinActuatorGeometry(model, pose, model->poseLength);
     if (updating) {
         for (int i = 0; i < n; ++i)
-            for (int k = 0; k < d; ++k) {
-                model->jacobian[i][k] = jacobian[i][k];
-                model->jacobianPinv[k][i] = pinv[k][i];
-            }
+            for (int k = 0; k < d; ++k) model->jacobian[i][k] = jacobian[i][k];
+        for (int k = 0; k < d; ++k)
+            for (int i = 0; i < n; ++i) model->jacobianPinv[k][i] = pinv[k][i];
     }
     return false;
 }
