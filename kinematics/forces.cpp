@@ -11,6 +11,7 @@
 // re-weighting passes.
 
 #include "kinematics/kinmodel.h"
+#include "kinematics/vector_ops.h"
 
 namespace {
 
@@ -93,14 +94,8 @@ void buildFromVelocityMatrix(KinModel* model)
 // force = D * dof, for every actuator.
 void applyDistribution(const KinModel* model, const double* dofForces, double* actuatorForces)
 {
-    const int d = model->numDofs;
-    for (int i = 0; i < model->numActuators; ++i) {
-        double sum = 0.0;
-        for (int k = 0; k < d; ++k) {
-            sum += model->forceDistMatrix[i][k] * dofForces[k];
-        }
-        actuatorForces[i] = sum;
-    }
+    kinvec::dofMatrixProduct(model->forceDistMatrix, model->numActuators, model->numDofs, dofForces,
+                             actuatorForces);
 }
 
 } // namespace

@@ -83,4 +83,32 @@ inline bool allDofsInCodeOrder(const KinModel* m)
     return true;
 }
 
+// out[i] = Σ_k m[i][k]·v[k] for i < rows, k < cols (row stride 24), each sum
+// in increasing k from 0.0. Called with the column count as a constant
+// (MAX_DOFS) the inner loop is unrolled completely: dofMatrixProduct picks
+// that form for six DOFs.
+template <int Cols>
+inline void rowProducts(const double (&m)[MAX_ACTUATORS][MAX_ACTUATORS], int rows, int cols, const double* v,
+                        double* out)
+{
+    const int count = Cols > 0 ? Cols : cols;
+    for (int i = 0; i < rows; ++i) {
+        double sum = 0.0;
+        for (int k = 0; k < count; ++k) {
+            sum += m[i][k] * v[k];
+        }
+        out[i] = sum;
+    }
+}
+
+inline void dofMatrixProduct(const double (&m)[MAX_ACTUATORS][MAX_ACTUATORS], int rows, int d, const double* v,
+                             double* out)
+{
+    if (d == MAX_DOFS) {
+        rowProducts<MAX_DOFS>(m, rows, d, v, out);
+    } else {
+        rowProducts<0>(m, rows, d, v, out);
+    }
+}
+
 }  // namespace kinvec

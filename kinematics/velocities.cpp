@@ -10,6 +10,7 @@
 // DOF positions 0..nT-1 are translational, nT..d-1 rotational.
 
 #include "kinematics/kinmodel.h"
+#include "kinematics/vector_ops.h"
 
 namespace {
 
@@ -123,14 +124,8 @@ void kinBuildDofVelocityMatrix(KinModel* model)
 
 void kinDofToActuatorVelocities(KinModel* model, const double* dofVelocities, double* actuatorVelocities)
 {
-    const int d = model->numDofs;
-    for (int i = 0; i < model->numActuators; ++i) {
-        double sum = 0.0;
-        for (int k = 0; k < d; ++k) {
-            sum += dofVelocities[k] * model->velocityMatrix[i][k];
-        }
-        actuatorVelocities[i] = sum;
-    }
+    kinvec::dofMatrixProduct(model->velocityMatrix, model->numActuators, model->numDofs, dofVelocities,
+                             actuatorVelocities);
 }
 
 void kinVelocitiesToDof(KinModel* model, const double* readings, double* dofVelocities)
