@@ -101,11 +101,13 @@ void kinBuildDofVelocityMatrix(KinModel* model)
 
     // U[1][0]*U[0][1] / (U[1][1]*U[0][0]): the reciprocal of the forward scale.
     const double s = R[1][1] * U[1][0] * (R[0][0] * U[0][1]);
-    for (int i = 0; i < n; ++i) {
-        for (int k = 0; k < nT; ++k) {
+    for (int k = 0; k < nT; ++k) {
+        for (int i = 0; i < n; ++i) {
             model->velocityDofMatrix[k][i] = model->jacobianPinv[k][i];
         }
-        for (int k = nT; k < d; ++k) {
+    }
+    for (int k = nT; k < d; ++k) {
+        for (int i = 0; i < n; ++i) {
             model->velocityDofMatrix[k][i] = model->jacobianPinv[k][i] * s;
         }
     }
