@@ -141,13 +141,7 @@ void kinForcesToDof(KinModel* model, const double* readings, double* dofForces)
     for (int i = 0; i < n; ++i) {
         measured[i] = readings[i] * static_cast<double>(model->sensorActive[3][i]);
     }
-    for (int k = 0; k < model->numDofs; ++k) {
-        double sum = 0.0;
-        for (int i = 0; i < n; ++i) {
-            sum += measured[i] * model->forceMatrix[k][i];
-        }
-        dofForces[k] = sum;
-    }
+    kinvec::sensorMatrixProduct(model->forceMatrix, model->numDofs, n, measured, dofForces);
 }
 
 void kinDistributeForces(KinModel* model, const double* dofForces, double* actuatorForces)

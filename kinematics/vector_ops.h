@@ -111,4 +111,18 @@ inline void dofMatrixProduct(const double (&m)[MAX_ACTUATORS][MAX_ACTUATORS], in
     }
 }
 
+// The same for a d x n matrix (one row per DOF) and a vector over the
+// actuators or sensors: constant counts for six and for twenty-four.
+inline void sensorMatrixProduct(const double (&m)[MAX_ACTUATORS][MAX_ACTUATORS], int d, int n, const double* v,
+                                double* out)
+{
+    if (n == MAX_DOFS) {
+        rowProducts<MAX_DOFS>(m, d, n, v, out);
+    } else if (n == MAX_ACTUATORS) {
+        rowProducts<MAX_ACTUATORS>(m, d, n, v, out);
+    } else {
+        rowProducts<0>(m, d, n, v, out);
+    }
+}
+
 }  // namespace kinvec

@@ -137,11 +137,5 @@ void kinVelocitiesToDof(KinModel* model, const double* readings, double* dofVelo
     for (int i = 0; i < n; ++i) {
         measured[i] = readings[i] * static_cast<double>(model->sensorActive[1][i]);
     }
-    for (int k = 0; k < model->numDofs; ++k) {
-        double sum = 0.0;
-        for (int i = 0; i < n; ++i) {
-            sum += measured[i] * model->velocityDofMatrix[k][i];
-        }
-        dofVelocities[k] = sum;
-    }
+    kinvec::sensorMatrixProduct(model->velocityDofMatrix, model->numDofs, n, measured, dofVelocities);
 }
