@@ -174,7 +174,12 @@ double crankLength(KinModel* m, int i, const PoseFrame& f)
 
 }  // namespace
 
-void kinActuatorGeometry(KinModel* model, const double* pose, double* lengths)
+namespace {
+
+// The lengths, less offsets[i] where offsets is given: the displacements are
+// written once, each as its length is known, rather than reread as pairs
+// right after the single stores of the lengths (a store-forwarding stall).
+void evaluateGeometry(KinModel* model, const double* pose, double* lengths, const double* offsets)
 {
     // The pose by DOF code, missing DOFs at zero. With all six in code order
     // the pose is read as it is: spreading it through an array indexed by
@@ -203,17 +208,27 @@ void kinActuatorGeometry(KinModel* model, const double* pose, double* lengths)
         case 2: len = tablePlaneLength(model, i, frame); break;
         case 3: len = basePlaneLength(model, i, frame); break;
         case 4: len = crankLength(model, i, frame); break;
-        default: continue;   // unknown type: the caller's entry stays as it was
+        default:
+            // Unknown type: no length; the caller's entry stays as it was
+            // (less the offset, as a displacement of that entry).
+            if (offsets != nullptr) {
+                lengths[i] -= offsets[i];
+            }
+            continue;
         }
-        lengths[i] = len;
+        lengths[i] = offsets != nullptr ? len - offsets[i] : len;
         model->actuatorLength[i] = len;
     }
 }
 
+}  // namespace
+
+void kinActuatorGeometry(KinModel* model, const double* pose, double* lengths)
+{
+    evaluateGeometry(model, pose, lengths, nullptr);
+}
+
 void kinActuatorDisplacements(KinModel* model, const double* pose, double* out)
 {
-    kinActuatorGeometry(model, pose, out);
-    for (int i = 0; i < model->numActuators; ++i) {
-        out[i] -= model->referenceLength[i];
-    }
+    evaluateGeometry(model, pose, out, model->referenceLength);
 }
