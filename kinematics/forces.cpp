@@ -11,6 +11,7 @@
 // re-weighting passes.
 
 #include "kinematics/kinmodel.h"
+#include "kinematics/vector_ops.h"
 
 namespace {
 
@@ -93,14 +94,8 @@ void buildFromVelocityMatrix(KinModel* model)
 // force = D * dof, for every actuator.
 void applyDistribution(const KinModel* model, const double* dofForces, double* actuatorForces)
 {
-    const int d = model->numDofs;
-    for (int i = 0; i < model->numActuators; ++i) {
-        double sum = 0.0;
-        for (int k = 0; k < d; ++k) {
-            sum += model->forceDistMatrix[i][k] * dofForces[k];
-        }
-        actuatorForces[i] = sum;
-    }
+    kinvec::dofMatrixProduct(model->forceDistMatrix, model->numActuators, model->numDofs, dofForces,
+                             actuatorForces);
 }
 
 } // namespace
@@ -146,13 +141,7 @@ void kinForcesToDof(KinModel* model, const double* readings, double* dofForces)
     for (int i = 0; i < n; ++i) {
         measured[i] = readings[i] * static_cast<double>(model->sensorActive[3][i]);
     }
-    for (int k = 0; k < model->numDofs; ++k) {
-        double sum = 0.0;
-        for (int i = 0; i < n; ++i) {
-            sum += measured[i] * model->forceMatrix[k][i];
-        }
-        dofForces[k] = sum;
-    }
+    kinvec::sensorMatrixProduct(model->forceMatrix, model->numDofs, n, measured, dofForces);
 }
 
 void kinDistributeForces(KinModel* model, const double* dofForces, double* actuatorForces)

@@ -10,6 +10,7 @@
 // forms jacobianPinv, at the pose returned, because the first step of the
 // next call and the velocity transforms after the call read it.
 #include "kinematics/kinmodel.h"
+#include "kinematics/vector_ops.h"
 
 void kinActuatorsToPose(KinModel* model, const double* displacements, double* pose)
 {
@@ -34,13 +35,7 @@ void kinSolvePose(KinModel* model, const double* lengths, double* pose)
         }
         double correction[MAX_DOFS];
         if (step == 0 || model->jacobianUpdateMode == 0) {
-            for (int k = 0; k < d; ++k) {
-                double c = 0.0;
-                for (int i = 0; i < n; ++i) {
-                    c += model->jacobianPinv[k][i] * error[i];
-                }
-                correction[k] = c;
-            }
+            kinvec::sensorMatrixProduct(model->jacobianPinv, d, n, error, correction);
         } else {
             kinPseudoInverseSolve(&model->jacobian[0][0], static_cast<unsigned>(n), static_cast<unsigned>(d), error,
                                   correction, &model->work1[0][0]);

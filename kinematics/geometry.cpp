@@ -34,9 +34,12 @@ double strutLength(KinModel* m, int i, const PoseFrame& f)
     setColumn(m->baseRelative, i, baseRel);
     const Vec3 dv = h - mul(m->rotation, baseRel);
     const double len = norm(dv);
-    setColumn(m->transmission, i, dv / len);
+    // One division for the unit vector: the divider is not pipelined, and
+    // the struts of a step queue on it.
+    const Vec3 unit = (1.0 / len) * dv;
+    setColumn(m->transmission, i, unit);
     if (f.withForces) {
-        setColumn(m->forceDirection, i, dv / len);
+        setColumn(m->forceDirection, i, unit);
         setColumn(m->forcePoint, i, h);
     }
     return len;
@@ -171,16 +174,31 @@ double crankLength(KinModel* m, int i, const PoseFrame& f)
 
 }  // namespace
 
-void kinActuatorGeometry(KinModel* model, const double* pose, double* lengths)
+namespace {
+
+// The lengths, less offsets[i] where offsets is given: the displacements are
+// written once, each as its length is known, rather than reread as pairs
+// right after the single stores of the lengths (a store-forwarding stall).
+void evaluateGeometry(KinModel* model, const double* pose, double* lengths, const double* offsets)
 {
+    // The pose by DOF code, missing DOFs at zero. With all six in code order
+    // the pose is read as it is: spreading it through an array indexed by
+    // code stores it element by element, and the reads of pairs that follow
+    // would wait for those stores to retire.
     double full[MAX_DOFS] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    const double* byCode = pose;
+    if (!kinvec::allDofsInCodeOrder(model)) {
+        for (int k = 0; k < model->numDofs; ++k) {
+            full[model->dofCodes[k]] = pose[k];
+        }
+        byCode = full;
+    }
     for (int k = 0; k < model->numDofs; ++k) {
-        full[model->dofCodes[k]] = pose[k];
         model->pose[k] = pose[k];
     }
-    const double angles[3] = {full[3], full[4], full[5]};
+    const double angles[3] = {byCode[3], byCode[4], byCode[5]};
     kinSetRotation(model, angles);
-    const PoseFrame frame = {{full[0], full[1], full[2]}, model->numForceSensors != 0};
+    const PoseFrame frame = {{byCode[0], byCode[1], byCode[2]}, model->numForceSensors != 0};
 
     for (int i = 0; i < model->numActuators; ++i) {
         double len = 0.0;
@@ -190,17 +208,27 @@ void kinActuatorGeometry(KinModel* model, const double* pose, double* lengths)
         case 2: len = tablePlaneLength(model, i, frame); break;
         case 3: len = basePlaneLength(model, i, frame); break;
         case 4: len = crankLength(model, i, frame); break;
-        default: continue;   // unknown type: the caller's entry stays as it was
+        default:
+            // Unknown type: no length; the caller's entry stays as it was
+            // (less the offset, as a displacement of that entry).
+            if (offsets != nullptr) {
+                lengths[i] -= offsets[i];
+            }
+            continue;
         }
-        lengths[i] = len;
+        lengths[i] = offsets != nullptr ? len - offsets[i] : len;
         model->actuatorLength[i] = len;
     }
 }
 
+}  // namespace
+
+void kinActuatorGeometry(KinModel* model, const double* pose, double* lengths)
+{
+    evaluateGeometry(model, pose, lengths, nullptr);
+}
+
 void kinActuatorDisplacements(KinModel* model, const double* pose, double* out)
 {
-    kinActuatorGeometry(model, pose, out);
-    for (int i = 0; i < model->numActuators; ++i) {
-        out[i] -= model->referenceLength[i];
-    }
+    evaluateGeometry(model, pose, out, model->referenceLength);
 }

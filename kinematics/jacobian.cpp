@@ -9,6 +9,7 @@
 #include "kinematics/vector_ops.h"
 
 using kinvec::Vec3;
+using kinvec::allDofsInCodeOrder;
 using kinvec::column;
 using kinvec::component;
 using kinvec::dot;
@@ -27,19 +28,44 @@ const double (&rotationDerivative(const KinModel* m, int code))[3][3]
     return code == 4 ? m->rotationDPitch : m->rotationDYaw;
 }
 
+// The axes the table turns about per radian of roll, pitch and yaw, in the
+// base frame: with Q = Rᵀ (table to base frame) = Rz(yaw)·Ry(pitch)·Rx(roll),
+// dQ/dθ·Qᵀ = skew(ω_θ) with ω_roll = Q·x̂ (R's first row), ω_pitch = Rz(yaw)·ŷ
+// and ω_yaw = ẑ. Hence Rᵀ·(dR/dθ)·v = −ω_θ × v for any v.
+struct TurnAxes {
+    Vec3 roll;
+    Vec3 pitch;
+};
+
+TurnAxes turnAxesOf(const KinModel* m)
+{
+    const double* cs = m->angleCosSin;
+    return {row(m->rotation, 0), {-cs[5], cs[4], 0.0}};
+}
+
 // g is indexed by DOF code; each function fills all six entries.
 
-void strutGradient(const KinModel* m, int i, double (&g)[MAX_DOFS])
+// L = |H − R·b| with b the base pivot relative to the table origin and the
+// transmission t = (H − R·b)/L, so dL/dθ = −t·(dR/dθ·b) = −(Rᵀt)·(Rᵀ·dR/dθ·b)
+// = (Rᵀt)·(ω_θ × b) = ω_θ·(b × Rᵀt): one cross product serves the three
+// rotations.
+// The rotational entries come out multiplied by rotationalUnit; out has six
+// entries in code order.
+void strutRow(const KinModel* m, int i, const TurnAxes& axes, double rotationalUnit, double* out)
 {
-    const Vec3 trans = column(m->transmission, i);
-    const Vec3 byT = mulT(m->rotation, trans);
-    g[0] = byT.x;
-    g[1] = byT.y;
-    g[2] = byT.z;
-    const Vec3 baseRel = column(m->baseRelative, i);
-    g[3] = dot(trans, -mul(m->rotationDRoll, baseRel));
-    g[4] = dot(trans, -mul(m->rotationDPitch, baseRel));
-    g[5] = dot(trans, -mul(m->rotationDYaw, baseRel));
+    const Vec3 byT = mulT(m->rotation, column(m->transmission, i));
+    const Vec3 moment = kinvec::cross(column(m->baseRelative, i), byT);
+    out[0] = byT.x;
+    out[1] = byT.y;
+    out[2] = byT.z;
+    out[3] = rotationalUnit * dot(axes.roll, moment);
+    out[4] = rotationalUnit * (axes.pitch.x * moment.x + axes.pitch.y * moment.y);
+    out[5] = rotationalUnit * moment.z;
+}
+
+void strutGradient(const KinModel* m, int i, const TurnAxes& axes, double (&g)[MAX_DOFS])
+{
+    strutRow(m, i, axes, 1.0, g);
 }
 
 void sliderGradient(const KinModel* m, int i, double (&g)[MAX_DOFS])
@@ -134,10 +160,18 @@ void crankGradient(const KinModel* m, int i, double (&g)[MAX_DOFS])
 void analyticJacobian(KinModel* m)
 {
     const double angleUnit = m->canonicalUnits[0][1];
+    const TurnAxes axes = turnAxesOf(m);
+    const bool codeOrder = allDofsInCodeOrder(m);
     for (int i = 0; i < m->numActuators; ++i) {
+        // A strut's row straight into the Jacobian: its entries go from
+        // registers to their places, not through an array of the gradient.
+        if (codeOrder && m->actuatorTypes[i] == KIN_ACTUATOR_STRUT) {
+            strutRow(m, i, axes, angleUnit, m->jacobian[i]);
+            continue;
+        }
         double g[MAX_DOFS] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
         switch (m->actuatorTypes[i]) {
-        case 0: strutGradient(m, i, g); break;
+        case 0: strutGradient(m, i, axes, g); break;
         case 1: sliderGradient(m, i, g); break;
         case 2: tablePlaneGradient(m, i, g); break;
         case 3: basePlaneGradient(m, i, g); break;

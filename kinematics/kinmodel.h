@@ -254,6 +254,11 @@ void kinDofEulerToBodyRates(const KinModel* model, const double* in, double* out
 void kinDofBodyToEulerRates(const KinModel* model, const double* in, double* out);
 void kinDofBodyToEulerAccel(const KinModel* model, const double* acc, const double* rates, double* out);
 void kinDofEulerToBodyAccel(const KinModel* model, const double* acc, const double* rates, double* out);
+// The compact rate conversions above as matrices (rows and columns in the
+// order of rotDofCodes, the first numRotDofs of each used): out[k][j] is the
+// converted rate k per unit rate j, what the conversion makes of a unit vector.
+void kinDofEulerToBodyRateMatrix(const KinModel* model, double out[3][3]);
+void kinDofBodyToEulerRateMatrix(const KinModel* model, double out[3][3]);
 // A table without some rotational DOF holds that angle at zero; it still turns
 // about the missing axis while two others move (roll and pitch tilt the yaw
 // axis). The compact body rates and accelerations are the components about the

@@ -130,13 +130,23 @@ void transpose(const double* __restrict a, unsigned rows, unsigned cols, double*
 {
     UNROLL_DOFS
     for (unsigned i = 0; i < n; ++i) {
+        // The search carries the best value itself, not its row index: an
+        // index would make every comparison wait for a load through it. The
+        // pivot's reciprocal is taken from that value, so it need not wait
+        // for the row exchange either.
         unsigned best = i;
+        double pivot = row(m, i)[i];
+        double largest = std::fabs(pivot);
         for (unsigned r = i + 1; r < n; ++r) {
-            if (std::fabs(row(m, r)[i]) > std::fabs(row(m, best)[i])) {
+            const double candidate = row(m, r)[i];
+            if (std::fabs(candidate) > largest) {
+                largest = std::fabs(candidate);
+                pivot = candidate;
                 best = r;
             }
         }
         swaps[i] = best;
+        const double p = 1.0 / pivot;
         if (best != i) {
             swapRows(m, i, best, n);
         }
@@ -147,7 +157,6 @@ void transpose(const double* __restrict a, unsigned rows, unsigned cols, double*
             keep[c] = c == i ? 0.0 : 1.0;
         }
         double* pivotRow = row(m, i);
-        const double p = 1.0 / pivotRow[i];
         for (unsigned c = 0; c < n; ++c) {
             pivotRow[c] = (pivotRow[c] * keep[c] + (1.0 - keep[c])) * p;
         }
@@ -313,14 +322,30 @@ void kinInvertMatrix(const double* a, unsigned n, double* out, double* scratch)
     }
 }
 
+namespace {
+
+// The rectangular forms (a Jacobian of more actuators than DOFs, a force
+// matrix of fewer DOFs than actuators) are long sums over the larger
+// dimension, which four-wide vectors shorten; the 6 x 6 elimination is a
+// chain of dependent steps that they do not. So only these entries are
+// compiled twice, for the baseline instruction set and for x86-64-v3 (AVX2),
+// and the loader picks the one the processor runs: the plug-ins still run on
+// any x86-64 machine. This source is compiled without fused multiply-adds
+// (kinematics/CMakeLists.txt), so both clones round every sum alike and give
+// the same results as the baseline.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define WIDE_VECTOR_CLONES [[gnu::target_clones("default", "arch=x86-64-v3")]]
+#else
+#define WIDE_VECTOR_CLONES
+#endif
+
 // The smaller dimension is the DOF count wherever the core calls these, most
 // often MAX_DOFS.
-void kinPseudoInverse(const double* a, unsigned m, unsigned n, double* out, const double* weights, double* gram,
-                      double* weighted, double* work)
+WIDE_VECTOR_CLONES
+void rectangularPseudoInverse(const double* a, unsigned m, unsigned n, double* out, const double* weights,
+                              double* gram, double* weighted, double* work)
 {
-    if (m == n) {
-        kinInvertMatrix(a, n, out, work);
-    } else if (n == MAX_DOFS) {
+    if (n == MAX_DOFS) {
         rectangularInverse(a, m, MAX_DOFS, out, weights, gram, weighted, work);
     } else if (m == MAX_DOFS) {
         rectangularInverse(a, MAX_DOFS, n, out, weights, gram, weighted, work);
@@ -329,7 +354,8 @@ void kinPseudoInverse(const double* a, unsigned m, unsigned n, double* out, cons
     }
 }
 
-void kinPseudoInverseSolve(const double* a, unsigned m, unsigned n, const double* b, double* x, double* gram)
+WIDE_VECTOR_CLONES
+void rectangularSolve(const double* a, unsigned m, unsigned n, const double* b, double* x, double* gram)
 {
     if (n == MAX_DOFS) {
         pseudoInverseSolve(a, m, MAX_DOFS, b, x, gram);
@@ -337,5 +363,28 @@ void kinPseudoInverseSolve(const double* a, unsigned m, unsigned n, const double
         pseudoInverseSolve(a, MAX_DOFS, n, b, x, gram);
     } else {
         pseudoInverseSolve(a, m, n, b, x, gram);
+    }
+}
+
+}  // namespace
+
+void kinPseudoInverse(const double* a, unsigned m, unsigned n, double* out, const double* weights, double* gram,
+                      double* weighted, double* work)
+{
+    if (m == n) {
+        kinInvertMatrix(a, n, out, work);
+    } else {
+        rectangularPseudoInverse(a, m, n, out, weights, gram, weighted, work);
+    }
+}
+
+void kinPseudoInverseSolve(const double* a, unsigned m, unsigned n, const double* b, double* x, double* gram)
+{
+    if (m == n && n == MAX_DOFS) {
+        pseudoInverseSolve(a, MAX_DOFS, MAX_DOFS, b, x, gram);
+    } else if (m == n) {
+        pseudoInverseSolve(a, m, n, b, x, gram);
+    } else {
+        rectangularSolve(a, m, n, b, x, gram);
     }
 }

@@ -69,12 +69,15 @@ bool kinTrackPose(KinModel* model, const double* displacements, double* pose)
     const bool updating = model->jacobianUpdateMode != 0;
     double jacobian[MAX_ACTUATORS][MAX_DOFS];
     double pinv[MAX_DOFS][MAX_ACTUATORS];
+    // Each matrix copied along its rows (the pseudo-inverse is d x n), whole
+    // rows of the local arrays' width: a constant count is a few vector
+    // moves, a count known only at run time became a string move per row.
+    // Entries beyond n or d go back unchanged.
     if (updating) {
         for (int i = 0; i < n; ++i)
-            for (int k = 0; k < d; ++k) {
-                jacobian[i][k] = model->jacobian[i][k];
-                pinv[k][i] = model->jacobianPinv[k][i];
-            }
+            for (int k = 0; k < MAX_DOFS; ++k) jacobian[i][k] = model->jacobian[i][k];
+        for (int k = 0; k < d; ++k)
+            for (int i = 0; i < MAX_ACTUATORS; ++i) pinv[k][i] = model->jacobianPinv[k][i];
     }
 
     kinActuatorsToPose(model, displacements, pose);
@@ -84,10 +87,9 @@ bool kinTrackPose(KinModel* model, const double* displacements, double* pose)
     kinActuatorGeometry(model, pose, model->poseLength);
     if (updating) {
         for (int i = 0; i < n; ++i)
-            for (int k = 0; k < d; ++k) {
-                model->jacobian[i][k] = jacobian[i][k];
-                model->jacobianPinv[k][i] = pinv[k][i];
-            }
+            for (int k = 0; k < MAX_DOFS; ++k) model->jacobian[i][k] = jacobian[i][k];
+        for (int k = 0; k < d; ++k)
+            for (int i = 0; i < MAX_ACTUATORS; ++i) model->jacobianPinv[k][i] = pinv[k][i];
     }
     return false;
 }

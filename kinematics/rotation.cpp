@@ -26,10 +26,12 @@ void eulerRateMatrix(const KinModel* model, bool bodyToEuler, double (&m)[3][3])
 {
     const Attitude a = attitudeOf(model);
     if (bodyToEuler) {
-        const double tp = a.sp / a.cp;
+        // One reciprocal of cos pitch serves the four entries that divide by it.
+        const double sec = 1.0 / a.cp;
+        const double tp = a.sp * sec;
         m[0][0] = 1.0; m[0][1] = a.sr * tp;   m[0][2] = a.cr * tp;
         m[1][0] = 0.0; m[1][1] = a.cr;        m[1][2] = -a.sr;
-        m[2][0] = 0.0; m[2][1] = a.sr / a.cp; m[2][2] = a.cr / a.cp;
+        m[2][0] = 0.0; m[2][1] = a.sr * sec;  m[2][2] = a.cr * sec;
     } else {
         m[0][0] = 1.0; m[0][1] = 0.0;   m[0][2] = -a.sp;
         m[1][0] = 0.0; m[1][1] = a.cr;  m[1][2] = a.sr * a.cp;
@@ -38,13 +40,22 @@ void eulerRateMatrix(const KinModel* model, bool bodyToEuler, double (&m)[3][3])
 }
 
 // out = M·v; v is read completely before out is written, so they may alias.
+// Written out rather than through eulerRateMatrix: M's zeros and ones cost
+// nothing, and E's rows 0 and 2 share sin(roll)·v1 + cos(roll)·v2.
 void applyEulerRateMatrix(const KinModel* model, bool bodyToEuler, const double v[3], double out[3])
 {
-    double m[3][3];
-    eulerRateMatrix(model, bodyToEuler, m);
+    const Attitude a = attitudeOf(model);
     const double v0 = v[0], v1 = v[1], v2 = v[2];
-    for (int r = 0; r < 3; ++r) {
-        out[r] = m[r][0] * v0 + m[r][1] * v1 + m[r][2] * v2;
+    if (bodyToEuler) {
+        const double sec = 1.0 / a.cp;
+        const double turned = a.sr * v1 + a.cr * v2;
+        out[0] = v0 + a.sp * sec * turned;
+        out[1] = a.cr * v1 - a.sr * v2;
+        out[2] = sec * turned;
+    } else {
+        out[0] = v0 - a.sp * v2;
+        out[1] = a.cr * v1 + a.sr * a.cp * v2;
+        out[2] = a.cr * a.cp * v2 - a.sr * v1;
     }
 }
 
@@ -60,10 +71,11 @@ void convertAccel(const KinModel* model, bool bodyToEuler, const double acc[3], 
     const double q2 = rates[2] * unit;
     double c[3];
     if (bodyToEuler) {
-        const double tp = a.sp / a.cp;
-        c[0] = q1 * q2 / a.cp + tp * q0 * q1;
+        const double sec = 1.0 / a.cp;
+        const double tp = a.sp * sec;
+        c[0] = q1 * q2 * sec + tp * q0 * q1;
         c[1] = -a.cp * q0 * q2;
-        c[2] = q0 * q1 / a.cp + tp * q1 * q2;
+        c[2] = q0 * q1 * sec + tp * q1 * q2;
     } else {
         c[0] = -a.cp * q1 * q2;
         c[1] = a.cp * a.cr * q0 * q2 - a.sr * q0 * q1 - a.sp * a.sr * q1 * q2;
@@ -103,17 +115,24 @@ void compactRotational(const KinModel* model, const double axes[3], double* comp
 // fewer it is not E's block (roll and pitch: b_pitch = cos(roll)·pitch rate,
 // where E's block would give cos(roll)·b_pitch again).
 //
+// The rows and columns of a full 3 x 3 rate matrix that belong to the
+// model's rotational DOFs, nR x nR.
+void selectBlock(const KinModel* model, const double (&full)[3][3], double block[3][3])
+{
+    const int nR = model->numRotDofs;
+    for (int r = 0; r < nR; ++r) {
+        for (int c = 0; c < nR; ++c) {
+            block[r][c] = full[model->rotDofCodes[r] - 3][model->rotDofCodes[c] - 3];
+        }
+    }
+}
+
 // K for the model's rotational DOFs at the stored attitude, nR x nR.
 void compactEulerToBody(const KinModel* model, double k[3][3])
 {
     double full[3][3];
     eulerRateMatrix(model, false, full);
-    const int nR = model->numRotDofs;
-    for (int r = 0; r < nR; ++r) {
-        for (int c = 0; c < nR; ++c) {
-            k[r][c] = full[model->rotDofCodes[r] - 3][model->rotDofCodes[c] - 3];
-        }
-    }
+    selectBlock(model, full, k);
 }
 
 // x = K⁻¹·rhs for one or two rotational DOFs (nothing for none); rhs may
@@ -249,6 +268,30 @@ void kinDofBodyToEulerAccel(const KinModel* model, const double* acc, const doub
 void kinDofEulerToBodyAccel(const KinModel* model, const double* acc, const double* rates, double* out)
 {
     dofAccel(model, false, acc, rates, out);
+}
+
+void kinDofEulerToBodyRateMatrix(const KinModel* model, double out[3][3]) { compactEulerToBody(model, out); }
+
+// With all three rotations in use the conversion is E itself; with fewer it
+// inverts K, one unit vector per column.
+void kinDofBodyToEulerRateMatrix(const KinModel* model, double out[3][3])
+{
+    if (allRotationsInUse(model)) {
+        double full[3][3];
+        eulerRateMatrix(model, true, full);
+        selectBlock(model, full, out);
+        return;
+    }
+    const int nR = model->numRotDofs;
+    for (int j = 0; j < nR; ++j) {
+        double unit[3] = {0.0, 0.0, 0.0};
+        double converted[3] = {0.0, 0.0, 0.0};
+        unit[j] = 1.0;
+        solveCompact(model, unit, converted);
+        for (int k = 0; k < nR; ++k) {
+            out[k][j] = converted[k];
+        }
+    }
 }
 
 void kinDofBodyRatesToAxes(const KinModel* model, const double* rates, double axes[3])

@@ -67,4 +67,62 @@ inline void setRow(double (&m)[3][3], int r, const Vec3& v)
     m[r][2] = v.z;
 }
 
+// True when the DOFs are all six in code order (x, y, z, roll, pitch, yaw):
+// a vector indexed by DOF code is then already in DOF order, and the other
+// way round.
+inline bool allDofsInCodeOrder(const KinModel* m)
+{
+    if (m->numDofs != MAX_DOFS) {
+        return false;
+    }
+    for (int k = 0; k < MAX_DOFS; ++k) {
+        if (m->dofCodes[k] != k) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// out[i] = Σ_k m[i][k]·v[k] for i < rows, k < cols (row stride 24), each sum
+// in increasing k from 0.0. Called with the column count as a constant
+// (MAX_DOFS) the inner loop is unrolled completely: dofMatrixProduct picks
+// that form for six DOFs.
+template <int Cols>
+inline void rowProducts(const double (&m)[MAX_ACTUATORS][MAX_ACTUATORS], int rows, int cols, const double* v,
+                        double* out)
+{
+    const int count = Cols > 0 ? Cols : cols;
+    for (int i = 0; i < rows; ++i) {
+        double sum = 0.0;
+        for (int k = 0; k < count; ++k) {
+            sum += m[i][k] * v[k];
+        }
+        out[i] = sum;
+    }
+}
+
+inline void dofMatrixProduct(const double (&m)[MAX_ACTUATORS][MAX_ACTUATORS], int rows, int d, const double* v,
+                             double* out)
+{
+    if (d == MAX_DOFS) {
+        rowProducts<MAX_DOFS>(m, rows, d, v, out);
+    } else {
+        rowProducts<0>(m, rows, d, v, out);
+    }
+}
+
+// The same for a d x n matrix (one row per DOF) and a vector over the
+// actuators or sensors: constant counts for six and for twenty-four.
+inline void sensorMatrixProduct(const double (&m)[MAX_ACTUATORS][MAX_ACTUATORS], int d, int n, const double* v,
+                                double* out)
+{
+    if (n == MAX_DOFS) {
+        rowProducts<MAX_DOFS>(m, d, n, v, out);
+    } else if (n == MAX_ACTUATORS) {
+        rowProducts<MAX_ACTUATORS>(m, d, n, v, out);
+    } else {
+        rowProducts<0>(m, d, n, v, out);
+    }
+}
+
 }  // namespace kinvec

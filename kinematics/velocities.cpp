@@ -10,29 +10,9 @@
 // DOF positions 0..nT-1 are translational, nT..d-1 rotational.
 
 #include "kinematics/kinmodel.h"
+#include "kinematics/vector_ops.h"
 
 namespace {
-
-typedef void (*RateConversion)(const KinModel* model, const double* in, double* out);
-
-// The matrix of a compact rate conversion at the stored attitude:
-// selected[k][j] is the effect of rotational DOF j on rotational DOF k,
-// column j being the conversion of a unit rate on DOF j. The conversions own
-// the mechanics: Euler to body is the DOFs' block of E⁻¹, body to Euler its
-// inverse (E's block only when all three rotations are DOFs).
-void selectedRateMatrix(const KinModel* model, RateConversion convert, double selected[3][3])
-{
-    const int nR = model->numRotDofs;
-    for (int j = 0; j < nR; ++j) {
-        double unit[3] = {0.0, 0.0, 0.0};
-        double converted[3];
-        unit[j] = 1.0;
-        convert(model, unit, converted);
-        for (int k = 0; k < nR; ++k) {
-            selected[k][j] = converted[k];
-        }
-    }
-}
 
 // The rotational part of every row of an n x d matrix times sel, each row
 // as it was before: row[nT + j] = Σ_k row[nT + k]·sel[k][j], summed in
@@ -100,7 +80,7 @@ void kinBuildVelocityMatrix(KinModel* model)
 
     // Euler rates = (body to Euler) * body rates, so dL/d(body) = dL/d(Euler) * (body to Euler).
     double sel[3][3];
-    selectedRateMatrix(model, kinDofBodyToEulerRates, sel);
+    kinDofBodyToEulerRateMatrix(model, sel);
 
     switch (nR) {
     case 1: rotateRows<1>(model->velocityMatrix, n, nT, sel); break;
@@ -121,18 +101,20 @@ void kinBuildDofVelocityMatrix(KinModel* model)
 
     // U[1][0]*U[0][1] / (U[1][1]*U[0][0]): the reciprocal of the forward scale.
     const double s = R[1][1] * U[1][0] * (R[0][0] * U[0][1]);
-    for (int i = 0; i < n; ++i) {
-        for (int k = 0; k < nT; ++k) {
+    for (int k = 0; k < nT; ++k) {
+        for (int i = 0; i < n; ++i) {
             model->velocityDofMatrix[k][i] = model->jacobianPinv[k][i];
         }
-        for (int k = nT; k < d; ++k) {
+    }
+    for (int k = nT; k < d; ++k) {
+        for (int i = 0; i < n; ++i) {
             model->velocityDofMatrix[k][i] = model->jacobianPinv[k][i] * s;
         }
     }
 
     // The pseudo-inverse yields Euler rates; compact body rates = (E^-1's block) * Euler rates.
     double sel[3][3];
-    selectedRateMatrix(model, kinDofEulerToBodyRates, sel);
+    kinDofEulerToBodyRateMatrix(model, sel);
 
     switch (nR) {
     case 1: rotateColumns<1>(model->velocityDofMatrix, n, nT, sel); break;
@@ -144,14 +126,8 @@ void kinBuildDofVelocityMatrix(KinModel* model)
 
 void kinDofToActuatorVelocities(KinModel* model, const double* dofVelocities, double* actuatorVelocities)
 {
-    const int d = model->numDofs;
-    for (int i = 0; i < model->numActuators; ++i) {
-        double sum = 0.0;
-        for (int k = 0; k < d; ++k) {
-            sum += dofVelocities[k] * model->velocityMatrix[i][k];
-        }
-        actuatorVelocities[i] = sum;
-    }
+    kinvec::dofMatrixProduct(model->velocityMatrix, model->numActuators, model->numDofs, dofVelocities,
+                             actuatorVelocities);
 }
 
 void kinVelocitiesToDof(KinModel* model, const double* readings, double* dofVelocities)
@@ -161,11 +137,5 @@ void kinVelocitiesToDof(KinModel* model, const double* readings, double* dofVelo
     for (int i = 0; i < n; ++i) {
         measured[i] = readings[i] * static_cast<double>(model->sensorActive[1][i]);
     }
-    for (int k = 0; k < model->numDofs; ++k) {
-        double sum = 0.0;
-        for (int i = 0; i < n; ++i) {
-            sum += measured[i] * model->velocityDofMatrix[k][i];
-        }
-        dofVelocities[k] = sum;
-    }
+    kinvec::sensorMatrixProduct(model->velocityDofMatrix, model->numDofs, n, measured, dofVelocities);
 }

@@ -336,4 +336,47 @@ TEST(DofRateConversion, CompactVectorsFollowTheDofOrderAndMayAlias)
 }
 
 
+// The rate matrices are the compact conversions, column by column: applied
+// to a rate vector they give what the conversion gives, for rotation subsets
+// in and out of axis order (the body-to-Euler one inverts the Euler-to-body
+// one also where it is not E's block).
+class RateMatrices : public ::testing::TestWithParam<std::vector<int32_t>> {};
+
+TEST_P(RateMatrices, MatchTheVectorConversions)
+{
+    ModelPtr model = dofModel(GetParam());
+    const int nR = model->numRotDofs;
+    const double rates[3] = {0.7, -1.1, 0.4};
+    double toBody[3][3];
+    double toEuler[3][3];
+    kinDofEulerToBodyRateMatrix(model.get(), toBody);
+    kinDofBodyToEulerRateMatrix(model.get(), toEuler);
+    double body[3];
+    double euler[3];
+    kinDofEulerToBodyRates(model.get(), rates, body);
+    kinDofBodyToEulerRates(model.get(), rates, euler);
+    for (int k = 0; k < nR; ++k) {
+        double byBody = 0.0;
+        double byEuler = 0.0;
+        for (int j = 0; j < nR; ++j) {
+            byBody += toBody[k][j] * rates[j];
+            byEuler += toEuler[k][j] * rates[j];
+        }
+        EXPECT_NEAR(byBody, body[k], 1e-15) << "Euler to body, row " << k;
+        EXPECT_NEAR(byEuler, euler[k], 1e-15) << "body to Euler, row " << k;
+        for (int j = 0; j < nR; ++j) {
+            double product = 0.0;
+            for (int t = 0; t < nR; ++t) {
+                product += toEuler[k][t] * toBody[t][j];
+            }
+            EXPECT_NEAR(product, k == j ? 1.0 : 0.0, 1e-15) << "product [" << k << "][" << j << "]";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RotationSubsets, RateMatrices,
+                         ::testing::Values(std::vector<int32_t>{3, 4, 5}, std::vector<int32_t>{0, 5, 3, 4},
+                                           std::vector<int32_t>{2, 5, 3}, std::vector<int32_t>{3, 4},
+                                           std::vector<int32_t>{4}));
+
 }  // namespace
