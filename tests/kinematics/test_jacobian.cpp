@@ -123,6 +123,42 @@ TEST(Jacobian, VerticalStrutRowInCodeOrderAndInDofOrder)
     EXPECT_EQ(twoDofs->jacobian[0][2], 99.0);
 }
 
+// A table whose DOFs are not all six in code order takes the general path
+// (gradient by code, then picked per DOF); its columns must be those of the
+// same table with all six DOFs at the same pose (missing DOFs at zero), a
+// tilted one where every entry is live.
+class JacobianDofSubsets : public ::testing::TestWithParam<std::vector<int32_t>> {};
+
+TEST_P(JacobianDofSubsets, ColumnsEqualThoseOfTheFullTableByCode)
+{
+    const std::vector<int32_t>& codes = GetParam();
+    const double moved[6] = {0.012, -0.008, 0.015, 2.5, -1.5, 4.0};
+    std::vector<double> byCode(6, 0.0);
+    for (int32_t c : codes) byCode[c] = moved[c];
+    ModelPtr full = makeHexapod();
+    prepareGeometry(full.get());
+    lengthsAt(full.get(), byCode);
+    kinJacobian(full.get());
+
+    ModelPtr subset = makeHexapod([&] { TableOptions o; o.dofCodes = codes; return o; }());
+    prepareGeometry(subset.get());
+    std::vector<double> pose;
+    for (int32_t c : codes) pose.push_back(byCode[c]);
+    lengthsAt(subset.get(), pose);
+    kinJacobian(subset.get());
+    for (int i = 0; i < 6; ++i) {
+        for (std::size_t k = 0; k < codes.size(); ++k) {
+            const double expected = full->jacobian[i][codes[k]];
+            EXPECT_NEAR(subset->jacobian[i][k], expected, 1e-15 * (1.0 + std::fabs(expected)))
+                << "actuator " << i << " DOF code " << codes[k];
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DofOrders, JacobianDofSubsets,
+                         ::testing::Values(std::vector<int32_t>{5, 3, 0, 4, 2, 1}, std::vector<int32_t>{0, 1, 2, 5, 4, 3},
+                                           std::vector<int32_t>{2, 3, 4}, std::vector<int32_t>{0, 1, 5}));
+
 TEST(Jacobian, RotationalColumnsArePerUserAngleUnit)
 {
     ModelPtr radians = makeHexapod([] { TableOptions o; o.degrees = false; return o; }());
