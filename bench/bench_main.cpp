@@ -50,8 +50,8 @@ ModelPtr loadModel(BlockKind kind, const Setup& setup, bool prepare)
 
 void rates(benchmark::State& state)
 {
-    state.counters["calls/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                   benchmark::Counter::kIsRate);
+    state.counters["calls/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // One block instance over its trajectory; every benchmark iteration is one
@@ -157,7 +157,7 @@ void registerForward()
         benchmark::RegisterBenchmark((std::string("kinActuatorsToPose/") + benchtab::tableName(table)).c_str(),
                                      [table, inputs, model](benchmark::State& state) {
                                          const Setup setup{table, 1, 3};
-                                         if (!*model) {   // set up on the first run, outside the timing
+                                         if (!*model) {  // set up on the first run, outside the timing
                                              *inputs = benchtab::jackposInputs(
                                                  POSJACK_PATH, setup, benchtab::trajectory(table, kSteps, kPeriod));
                                              *model = loadModel(BlockKind::Jackpos, setup, true);

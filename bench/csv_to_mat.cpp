@@ -12,7 +12,8 @@
 #include "io/csv.h"
 #include "io/mat_files.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc < 3) {
         std::fprintf(stderr, "usage: bench_csv_to_mat IN.csv OUT.mat [5|7]\n");
         return 2;

@@ -35,7 +35,7 @@ Array columns(const std::vector<Vec>& points)
 struct Params {
     std::vector<double> types;
     std::vector<Vec> head, base;
-    std::vector<Vec> link[3];   // empty when the table has no link pivots
+    std::vector<Vec> link[3];  // empty when the table has no link pivots
     std::vector<Vec> accelAt, accelAlong;
     std::vector<double> forceMax, forceMin;
 };
@@ -76,20 +76,24 @@ std::vector<platform::Array> dialogList(BlockKind kind, const Setup& setup, cons
 // Six accelerometers on the head plane, as on the example hexapod.
 void hexapodAccelerometers(Params& p)
 {
-    p.accelAt = {{0.0, 200.0, 500.0},       {0.0, 200.0, 500.0},       {-173.205, -100.0, 500.0},
-                 {-173.205, -100.0, 500.0}, {173.205, -100.0, 500.0},  {173.205, -100.0, 500.0}};
-    p.accelAlong = {{-1.0, 0.0, 0.0}, {0.0, 0.0, 1.0}, {0.5, -0.8660254037844386, 0.0},
-                    {0.0, 0.0, 1.0},  {0.5, 0.8660254037844386, 0.0}, {0.0, 0.0, 1.0}};
+    p.accelAt = {{0.0, 200.0, 500.0},       {0.0, 200.0, 500.0},      {-173.205, -100.0, 500.0},
+                 {-173.205, -100.0, 500.0}, {173.205, -100.0, 500.0}, {173.205, -100.0, 500.0}};
+    p.accelAlong = {{-1.0, 0.0, 0.0},
+                    {0.0, 0.0, 1.0},
+                    {0.5, -0.8660254037844386, 0.0},
+                    {0.0, 0.0, 1.0},
+                    {0.5, 0.8660254037844386, 0.0},
+                    {0.0, 0.0, 1.0}};
 }
 
 Params hexapod()
 {
     Params p;
     p.types.assign(6, 1.0);
-    p.head = {{160.697, -191.511, 500.0}, {160.697, 191.511, 500.0},   {85.505, 234.923, 500.0},
+    p.head = {{160.697, -191.511, 500.0}, {160.697, 191.511, 500.0},  {85.505, 234.923, 500.0},
               {-246.202, 43.412, 500.0},  {-246.202, -43.412, 500.0}, {85.505, -234.923, 500.0}};
-    p.base = {{393.923, -69.459, 0.0},   {393.923, 69.459, 0.0},    {-136.808, 375.877, 0.0},
-              {-257.115, 306.418, 0.0},  {-257.115, -306.418, 0.0}, {-136.808, -375.877, 0.0}};
+    p.base = {{393.923, -69.459, 0.0},  {393.923, 69.459, 0.0},    {-136.808, 375.877, 0.0},
+              {-257.115, 306.418, 0.0}, {-257.115, -306.418, 0.0}, {-136.808, -375.877, 0.0}};
     hexapodAccelerometers(p);
     p.forceMax.assign(6, 20000.0);
     p.forceMin.assign(6, -15000.0);
@@ -172,8 +176,8 @@ constexpr Wave kPoseWaves[6] = {{40.0, 1, 12.0, 3}, {35.0, 2, 10.0, 5}, {25.0, 1
 struct ForceWave {
     double mean, amplitude, harmonic;
 };
-constexpr ForceWave kForceWaves[6] = {{0.0, 800.0, 1},     {0.0, 700.0, 2},     {4000.0, 1500.0, 1},
-                                      {0.0, 60000.0, 3},   {0.0, 50000.0, 2},   {0.0, 40000.0, 1}};
+constexpr ForceWave kForceWaves[6] = {{0.0, 800.0, 1},   {0.0, 700.0, 2},   {4000.0, 1500.0, 1},
+                                      {0.0, 60000.0, 3}, {0.0, 50000.0, 2}, {0.0, 40000.0, 1}};
 
 double motionScale(Table table) { return table == Table::BellCrank ? 0.25 : 1.0; }
 
@@ -182,9 +186,12 @@ double motionScale(Table table) { return table == Table::BellCrank ? 0.25 : 1.0;
 const char* tableName(Table table)
 {
     switch (table) {
-    case Table::Hexapod: return "hexapod";
-    case Table::Redundant24: return "redundant24";
-    case Table::BellCrank: return "bellcrank";
+        case Table::Hexapod:
+            return "hexapod";
+        case Table::Redundant24:
+            return "redundant24";
+        case Table::BellCrank:
+            return "bellcrank";
     }
     return "?";
 }
@@ -192,9 +199,12 @@ const char* tableName(Table table)
 std::vector<platform::Array> blockParameters(BlockKind kind, const Setup& setup)
 {
     switch (setup.table) {
-    case Table::Hexapod: return dialogList(kind, setup, hexapod());
-    case Table::Redundant24: return dialogList(kind, setup, redundant24());
-    case Table::BellCrank: return dialogList(kind, setup, bellCrank());
+        case Table::Hexapod:
+            return dialogList(kind, setup, hexapod());
+        case Table::Redundant24:
+            return dialogList(kind, setup, redundant24());
+        case Table::BellCrank:
+            return dialogList(kind, setup, bellCrank());
     }
     return {};
 }

@@ -22,12 +22,12 @@ namespace benchtab {
 
 enum class Table { Hexapod, Redundant24, BellCrank };
 
-const char* tableName(Table table);   // "hexapod", "redundant24", "bellcrank"
+const char* tableName(Table table);  // "hexapod", "redundant24", "bellcrank"
 
 struct Setup {
     Table table;
-    int updateMode;        // jacobianUpdateMode
-    int iterations = 3;    // forwardIterations (Jackpos)
+    int updateMode;      // jacobianUpdateMode
+    int iterations = 3;  // forwardIterations (Jackpos)
 };
 
 // The block's dialog list: 17 arrays for Jackpos, 15 for Posjack.
@@ -36,8 +36,8 @@ std::vector<platform::Array> blockParameters(BlockKind kind, const Setup& setup)
 // Posjack's four inputs for one step, one value per DOF in x..yaw order.
 struct DofCommand {
     double pose[6];
-    double velocity[6];       // exact derivative of pose (Euler-angle rates)
-    double acceleration[6];   // exact second derivative
+    double velocity[6];      // exact derivative of pose (Euler-angle rates)
+    double acceleration[6];  // exact second derivative
     double force[6];
 };
 

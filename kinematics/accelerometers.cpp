@@ -114,7 +114,7 @@ void buildMapAtPose(KinModel* model, double* offsets)
     const double s = model->canonicalUnitsInv[2][0] * model->canonicalUnits[2][1];
     const double(*q)[3] = model->rotation;
 
-    double spin[3][3];   // spin[axis][j]: angular acceleration about a table axis per unit on rotational DOF j
+    double spin[3][3];  // spin[axis][j]: angular acceleration about a table axis per unit on rotational DOF j
     const double noRates[3] = {0.0, 0.0, 0.0};
     for (int j = 0; j < nR; ++j) {
         double unit[3] = {0.0, 0.0, 0.0};
@@ -144,7 +144,7 @@ void buildMapAtPose(KinModel* model, double* offsets)
     }
 }
 
-} // namespace
+}  // namespace
 
 void kinBuildAccelMatrix(KinModel* model)
 {
@@ -162,10 +162,7 @@ void kinBuildAccelMatrix(KinModel* model)
         const double ez = model->accelOrientations[2][i];
 
         const double row[6] = {
-            ex, ey, ez,
-            s * (ry * ez - rz * ey),
-            s * (rz * ex - rx * ez),
-            s * (rx * ey - ry * ex),
+            ex, ey, ez, s * (ry * ez - rz * ey), s * (rz * ex - rx * ez), s * (rx * ey - ry * ex),
         };
         for (int k = 0; k < d; ++k) {
             model->accelMatrix[i][k] = row[model->dofCodes[k]];
@@ -266,8 +263,8 @@ void kinAccelsToDof(KinModel* model, const double* readings, double* dofAccels)
                          &model->work3[0][0]);
         double motion[MAX_ACTUATORS];
         for (int j = 0; j < a; ++j) {
-            motion[j] = (readings[j] - model->accelReference[j] - offsets[j]) *
-                        static_cast<double>(model->sensorActive[2][j]);
+            motion[j] =
+                (readings[j] - model->accelReference[j] - offsets[j]) * static_cast<double>(model->sensorActive[2][j]);
         }
         for (int k = 0; k < d; ++k) {
             double sum = 0.0;

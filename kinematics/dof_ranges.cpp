@@ -28,11 +28,10 @@ bool insideLimits(const double* values, int count, const double* lower, const do
     return true;
 }
 
-} // namespace
+}  // namespace
 
 void kinProbeDofLimit(KinModel* model, KinSensorMap map, double* probe, double direction, int count,
-                      const double* lower, const double* upper, const double* steps, double* result,
-                      int32_t* found)
+                      const double* lower, const double* upper, const double* steps, double* result, int32_t* found)
 {
     // The force map reads this buffer as the forces of its previous call, so
     // it is cleared once per DOF and carried over between the probes of a DOF.

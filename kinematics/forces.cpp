@@ -15,10 +15,7 @@
 
 namespace {
 
-bool carriesTransmission(int32_t type)
-{
-    return type == 1 || type == 4;
-}
+bool carriesTransmission(int32_t type) { return type == 1 || type == 4; }
 
 // f . a: actuator force per unit of force along the force line, for the
 // actuators (slider, crank) whose stroke is not along that line.
@@ -94,11 +91,10 @@ void buildFromVelocityMatrix(KinModel* model)
 // force = D * dof, for every actuator.
 void applyDistribution(const KinModel* model, const double* dofForces, double* actuatorForces)
 {
-    kinvec::dofMatrixProduct(model->forceDistMatrix, model->numActuators, model->numDofs, dofForces,
-                             actuatorForces);
+    kinvec::dofMatrixProduct(model->forceDistMatrix, model->numActuators, model->numDofs, dofForces, actuatorForces);
 }
 
-} // namespace
+}  // namespace
 
 void kinBuildForceMatrix(KinModel* model)
 {

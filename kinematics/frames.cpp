@@ -6,7 +6,6 @@
 
 #include <cmath>
 
-using kinvec::Vec3;
 using kinvec::column;
 using kinvec::cross;
 using kinvec::dot;
@@ -14,6 +13,7 @@ using kinvec::mul;
 using kinvec::norm;
 using kinvec::setColumn;
 using kinvec::setRow;
+using kinvec::Vec3;
 
 namespace {
 
@@ -107,7 +107,7 @@ void kinTransformPointSets(KinModel* model)
 
     const double angles[3] = {model->coordinateSystem[3], model->coordinateSystem[4], model->coordinateSystem[5]};
     kinSetRotation(model, angles);
-    const double (&r)[3][3] = model->rotation;
+    const double(&r)[3][3] = model->rotation;
     rotateItems(model->headPivots, n, r);
     rotateItems(model->basePivots, n, r);
     for (auto& page : model->linkPivots) {
@@ -123,24 +123,31 @@ void kinPrepareActuatorConstants(KinModel* model)
         const Vec3 h = column(model->headPivots, i);
         const Vec3 b = column(model->basePivots, i);
         switch (model->actuatorTypes[i]) {
-        case 1: {
-            const Vec3 link = column(model->linkPivots[0], i);
-            const Vec3 rodVec = h - link;
-            const Vec3 slide = link - b;
-            model->rodLengthSq[i] = dot(rodVec, rodVec);
-            model->rodLength[i] = norm(rodVec);
-            setColumn(model->slideAxis, i, slide / norm(slide));
-            // Two slider positions fit the rod; at the zero pose the slider
-            // sits at the link pivot. When the rod leans back (the head pivot
-            // lies behind the slider along the axis) that is the far root,
-            // and the branch stays the one chosen here for every pose.
-            model->sliderLeansBack[i] = dot(rodVec, slide) < 0.0 ? 1 : 0;
-            break;
-        }
-        case 2: setColumn(model->baseAxis, i, (h - b) / norm(h - b)); break;
-        case 3: setColumn(model->tableAxis, i, (b - h) / norm(b - h)); break;
-        case 4: prepareCrank(model, i); break;
-        default: break;   // struts and unknown types have no constants
+            case 1: {
+                const Vec3 link = column(model->linkPivots[0], i);
+                const Vec3 rodVec = h - link;
+                const Vec3 slide = link - b;
+                model->rodLengthSq[i] = dot(rodVec, rodVec);
+                model->rodLength[i] = norm(rodVec);
+                setColumn(model->slideAxis, i, slide / norm(slide));
+                // Two slider positions fit the rod; at the zero pose the slider
+                // sits at the link pivot. When the rod leans back (the head pivot
+                // lies behind the slider along the axis) that is the far root,
+                // and the branch stays the one chosen here for every pose.
+                model->sliderLeansBack[i] = dot(rodVec, slide) < 0.0 ? 1 : 0;
+                break;
+            }
+            case 2:
+                setColumn(model->baseAxis, i, (h - b) / norm(h - b));
+                break;
+            case 3:
+                setColumn(model->tableAxis, i, (b - h) / norm(b - h));
+                break;
+            case 4:
+                prepareCrank(model, i);
+                break;
+            default:
+                break;  // struts and unknown types have no constants
         }
     }
 }

@@ -10,7 +10,6 @@
 
 #include <cmath>
 
-using kinvec::Vec3;
 using kinvec::column;
 using kinvec::dot;
 using kinvec::mul;
@@ -18,6 +17,7 @@ using kinvec::mulT;
 using kinvec::norm;
 using kinvec::row;
 using kinvec::setColumn;
+using kinvec::Vec3;
 
 namespace {
 
@@ -59,7 +59,7 @@ double sliderLength(KinModel* m, int i, const PoseFrame& f)
     const double s = dot(w, axis);
     double disc = s * s - (dot(w, w) - m->rodLengthSq[i]);
     if (disc <= 0.0) {
-        disc = 0.0;   // out of the rod's reach: take the foot of the perpendicular
+        disc = 0.0;  // out of the rod's reach: take the foot of the perpendicular
     }
     const double len = m->sliderLeansBack[i] != 0 ? s + std::sqrt(disc) : s - std::sqrt(disc);
     setColumn(m->transmission, i, mul(m->rotation, axis));
@@ -121,7 +121,7 @@ double basePlaneLength(KinModel* m, int i, const PoseFrame& f)
 // tangent τ = tan(θ/2), on the branch crankBranch chosen at preparation.
 double crankLength(KinModel* m, int i, const PoseFrame& f)
 {
-    const double (&frame)[3][3] = m->crankFrame[i];
+    const double(&frame)[3][3] = m->crankFrame[i];
     const Vec3 e1 = row(frame, 0);
     const Vec3 e2 = row(frame, 1);
     const Vec3 e3 = row(frame, 2);
@@ -143,7 +143,7 @@ double crankLength(KinModel* m, int i, const PoseFrame& f)
     m->crankCoefC[i] = cc;
     double disc = cb * cb + ca * ca - cc * cc;
     if (disc <= 0.0) {
-        disc = 0.0;   // head pivot out of reach: the crank stops at its stretched position
+        disc = 0.0;  // head pivot out of reach: the crank stops at its stretched position
     }
     const double root = m->crankBranch[i] * std::sqrt(disc);
     m->crankRoot[i] = root;
@@ -203,18 +203,28 @@ void evaluateGeometry(KinModel* model, const double* pose, double* lengths, cons
     for (int i = 0; i < model->numActuators; ++i) {
         double len = 0.0;
         switch (model->actuatorTypes[i]) {
-        case 0: len = strutLength(model, i, frame); break;
-        case 1: len = sliderLength(model, i, frame); break;
-        case 2: len = tablePlaneLength(model, i, frame); break;
-        case 3: len = basePlaneLength(model, i, frame); break;
-        case 4: len = crankLength(model, i, frame); break;
-        default:
-            // Unknown type: no length; the caller's entry stays as it was
-            // (less the offset, as a displacement of that entry).
-            if (offsets != nullptr) {
-                lengths[i] -= offsets[i];
-            }
-            continue;
+            case 0:
+                len = strutLength(model, i, frame);
+                break;
+            case 1:
+                len = sliderLength(model, i, frame);
+                break;
+            case 2:
+                len = tablePlaneLength(model, i, frame);
+                break;
+            case 3:
+                len = basePlaneLength(model, i, frame);
+                break;
+            case 4:
+                len = crankLength(model, i, frame);
+                break;
+            default:
+                // Unknown type: no length; the caller's entry stays as it was
+                // (less the offset, as a displacement of that entry).
+                if (offsets != nullptr) {
+                    lengths[i] -= offsets[i];
+                }
+                continue;
         }
         lengths[i] = offsets != nullptr ? len - offsets[i] : len;
         model->actuatorLength[i] = len;

@@ -8,7 +8,6 @@
 #include "kinematics/kinmodel.h"
 #include "kinematics/vector_ops.h"
 
-using kinvec::Vec3;
 using kinvec::allDofsInCodeOrder;
 using kinvec::column;
 using kinvec::component;
@@ -16,6 +15,7 @@ using kinvec::dot;
 using kinvec::mul;
 using kinvec::mulT;
 using kinvec::row;
+using kinvec::Vec3;
 
 namespace {
 
@@ -117,7 +117,7 @@ void basePlaneGradient(const KinModel* m, int i, double (&g)[MAX_DOFS])
 // follows the crank angle.
 void crankGradient(const KinModel* m, int i, double (&g)[MAX_DOFS])
 {
-    const double (&frame)[3][3] = m->crankFrame[i];
+    const double(&frame)[3][3] = m->crankFrame[i];
     const Vec3 e1 = row(frame, 0);
     const Vec3 e2 = row(frame, 1);
     const Vec3 e3 = row(frame, 2);
@@ -171,12 +171,23 @@ void analyticJacobian(KinModel* m)
         }
         double g[MAX_DOFS] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
         switch (m->actuatorTypes[i]) {
-        case 0: strutGradient(m, i, axes, g); break;
-        case 1: sliderGradient(m, i, g); break;
-        case 2: tablePlaneGradient(m, i, g); break;
-        case 3: basePlaneGradient(m, i, g); break;
-        case 4: crankGradient(m, i, g); break;
-        default: break;   // unknown type: a zero row
+            case 0:
+                strutGradient(m, i, axes, g);
+                break;
+            case 1:
+                sliderGradient(m, i, g);
+                break;
+            case 2:
+                tablePlaneGradient(m, i, g);
+                break;
+            case 3:
+                basePlaneGradient(m, i, g);
+                break;
+            case 4:
+                crankGradient(m, i, g);
+                break;
+            default:
+                break;  // unknown type: a zero row
         }
         for (int j = 3; j < MAX_DOFS; ++j) {
             g[j] *= angleUnit;

@@ -39,11 +39,11 @@ constexpr int32_t KIN_DOF_YAW = 5;
 constexpr int32_t KIN_NUM_DOF_CODES = 6;
 
 // Actuator types (actuatorTypes).
-constexpr int32_t KIN_ACTUATOR_STRUT = 0;              // length between head and base pivot
-constexpr int32_t KIN_ACTUATOR_SLIDER_ROD = 1;         // slider on a fixed axis, rod to the head pivot
-constexpr int32_t KIN_ACTUATOR_ON_TABLE_PLANE = 2;     // fixed-axis actuator pushing on a table plane
-constexpr int32_t KIN_ACTUATOR_ON_FIXED_PLANE = 3;     // table-axis actuator pushing on a fixed plane
-constexpr int32_t KIN_ACTUATOR_BELL_CRANK = 4;         // linear actuator turning a bell crank with a rod
+constexpr int32_t KIN_ACTUATOR_STRUT = 0;           // length between head and base pivot
+constexpr int32_t KIN_ACTUATOR_SLIDER_ROD = 1;      // slider on a fixed axis, rod to the head pivot
+constexpr int32_t KIN_ACTUATOR_ON_TABLE_PLANE = 2;  // fixed-axis actuator pushing on a table plane
+constexpr int32_t KIN_ACTUATOR_ON_FIXED_PLANE = 3;  // table-axis actuator pushing on a fixed plane
+constexpr int32_t KIN_ACTUATOR_BELL_CRANK = 4;      // linear actuator turning a bell crank with a rod
 constexpr int32_t KIN_NUM_ACTUATOR_TYPES = 5;
 
 // Limit kinds: first index of actuatorMax/Min, dofMax/Min, canonicalUnits and
@@ -60,15 +60,15 @@ constexpr int KIN_UNIT_TRANSLATIONAL = 0;
 constexpr int KIN_UNIT_ROTATIONAL = 1;
 
 // Spaces of kinSetMaximum/kinSetMinimum/kinGetMaximum/kinGetMinimum.
-constexpr int KIN_SPACE_ACTUATORS = 0;   // index: actuator 0..23
-constexpr int KIN_SPACE_DOFS = 1;        // index: DOF position 0..5 (DOF order)
+constexpr int KIN_SPACE_ACTUATORS = 0;  // index: actuator 0..23
+constexpr int KIN_SPACE_DOFS = 1;       // index: DOF position 0..5 (DOF order)
 
 // Point sets of kinSetPoint.
 constexpr int KIN_POINTS_HEAD_PIVOTS = 0;
 constexpr int KIN_POINTS_BASE_PIVOTS = 1;
-constexpr int KIN_POINTS_LINK_PAGE_0 = 2;    // slider end, plane vector or crank centre
-constexpr int KIN_POINTS_LINK_PAGE_1 = 3;    // crank: actuator attachment
-constexpr int KIN_POINTS_LINK_PAGE_2 = 4;    // crank: rod attachment
+constexpr int KIN_POINTS_LINK_PAGE_0 = 2;  // slider end, plane vector or crank centre
+constexpr int KIN_POINTS_LINK_PAGE_1 = 3;  // crank: actuator attachment
+constexpr int KIN_POINTS_LINK_PAGE_2 = 4;  // crank: rod attachment
 constexpr int KIN_POINTS_ACCEL_LOCATIONS = 5;
 constexpr int KIN_POINTS_ACCEL_ORIENTATIONS = 6;
 
@@ -80,24 +80,24 @@ constexpr int32_t KIN_JACOBIAN_ANALYTIC = 0;
 constexpr int32_t KIN_JACOBIAN_DIFFERENCES = 1;
 
 // Iteration counts (iterationCounts, kinSetIterationCount index).
-constexpr int KIN_ITERATIONS_FORWARD = 0;        // Newton steps per kinActuatorsToPose
-constexpr int KIN_ITERATIONS_FORCE_PASSES = 3;   // re-weighting passes of the force distribution
+constexpr int KIN_ITERATIONS_FORWARD = 0;       // Newton steps per kinActuatorsToPose
+constexpr int KIN_ITERATIONS_FORCE_PASSES = 3;  // re-weighting passes of the force distribution
 
 // jacobianUpdateMode values.
-constexpr int32_t KIN_MATRICES_FIXED = 0;        // the matrices of kinPrepare (zero pose) stay in use
-constexpr int32_t KIN_MATRICES_UPDATED = 1;      // the steps rebuild them at the current pose
+constexpr int32_t KIN_MATRICES_FIXED = 0;    // the matrices of kinPrepare (zero pose) stay in use
+constexpr int32_t KIN_MATRICES_UPDATED = 1;  // the steps rebuild them at the current pose
 
 // rateType values.
-constexpr int32_t KIN_RATES_BODY = 0;            // rotational rates are body angular rates
-constexpr int32_t KIN_RATES_EULER = 1;           // rotational rates are Euler-angle rates
+constexpr int32_t KIN_RATES_BODY = 0;   // rotational rates are body angular rates
+constexpr int32_t KIN_RATES_EULER = 1;  // rotational rates are Euler-angle rates
 
 struct KinModel {
     // Configuration
-    int32_t numActuators;          // n
+    int32_t numActuators;  // n
     int32_t numVelocitySensors;
     int32_t numForceSensors;
-    int32_t numAccelerometers;     // a
-    int32_t numDofs;               // d
+    int32_t numAccelerometers;  // a
+    int32_t numDofs;            // d
     int32_t numTransDofs;
     int32_t numRotDofs;
     int32_t dofCodes[MAX_DOFS];
@@ -114,14 +114,14 @@ struct KinModel {
     double verticalAccelOffset;
 
     // Point sets (after preparation: in the kinematic frame)
-    double headPivots[3][MAX_ACTUATORS];       // table frame
-    double basePivots[3][MAX_ACTUATORS];       // base frame
-    double linkPivots[3][3][MAX_ACTUATORS];    // page 0 slider end / plane vector / crank centre,
-                                               // page 1 crank actuator attachment, page 2 crank rod attachment
-    double accelLocations[3][MAX_ACTUATORS];   // table frame
+    double headPivots[3][MAX_ACTUATORS];      // table frame
+    double basePivots[3][MAX_ACTUATORS];      // base frame
+    double linkPivots[3][3][MAX_ACTUATORS];   // page 0 slider end / plane vector / crank centre,
+                                              // page 1 crank actuator attachment, page 2 crank rod attachment
+    double accelLocations[3][MAX_ACTUATORS];  // table frame
     double accelOrientations[3][MAX_ACTUATORS];
-    double coordinateSystem[6];                // offset x, y, z; roll, pitch, yaw of the dialog frames
-    double canonicalUnits[4][2];               // [kind][0 translational, 1 rotational]
+    double coordinateSystem[6];   // offset x, y, z; roll, pitch, yaw of the dialog frames
+    double canonicalUnits[4][2];  // [kind][0 translational, 1 rotational]
     double canonicalUnitsInv[4][2];
 
     // Limits and DOF ranges, [kind][index]
@@ -136,20 +136,20 @@ struct KinModel {
     int32_t dofMinFound[4][MAX_DOFS];
 
     // Transform matrices
-    double jacobian[MAX_ACTUATORS][MAX_ACTUATORS];          // n x d
-    double jacobianPinv[MAX_ACTUATORS][MAX_ACTUATORS];      // d x n
-    double velocityMatrix[MAX_ACTUATORS][MAX_ACTUATORS];    // n x d
-    double velocityDofMatrix[MAX_ACTUATORS][MAX_ACTUATORS]; // d x n
-    double accelMatrix[MAX_ACTUATORS][MAX_ACTUATORS];       // a x d
-    double accelPinv[MAX_ACTUATORS][MAX_ACTUATORS];         // d x a
+    double jacobian[MAX_ACTUATORS][MAX_ACTUATORS];           // n x d
+    double jacobianPinv[MAX_ACTUATORS][MAX_ACTUATORS];       // d x n
+    double velocityMatrix[MAX_ACTUATORS][MAX_ACTUATORS];     // n x d
+    double velocityDofMatrix[MAX_ACTUATORS][MAX_ACTUATORS];  // d x n
+    double accelMatrix[MAX_ACTUATORS][MAX_ACTUATORS];        // a x d
+    double accelPinv[MAX_ACTUATORS][MAX_ACTUATORS];          // d x a
     double accelReference[MAX_ACTUATORS];
     // DOF sets whose accelerometer map is not accelMatrix behind a rotation of
     // the translations (see accelerometers.cpp): the map at the pose last
     // evaluated and its pseudo-inverse, made by kinAccelsToDof.
     double accelMatrixAtPose[MAX_ACTUATORS][MAX_ACTUATORS];  // a x d
     double accelPinvAtPose[MAX_ACTUATORS][MAX_ACTUATORS];    // d x a
-    double forceDistMatrix[MAX_ACTUATORS][MAX_ACTUATORS];   // n x d
-    double forceMatrix[MAX_ACTUATORS][MAX_ACTUATORS];       // d x n
+    double forceDistMatrix[MAX_ACTUATORS][MAX_ACTUATORS];    // n x d
+    double forceMatrix[MAX_ACTUATORS][MAX_ACTUATORS];        // d x n
 
     // Attitude of the last kinSetRotation
     double rotation[3][3];
@@ -174,8 +174,8 @@ struct KinModel {
     double rodLength[MAX_ACTUATORS];
     double rodLengthSq[MAX_ACTUATORS];
     double slideAxis[3][MAX_ACTUATORS];
-    int32_t sliderLeansBack[MAX_ACTUATORS];    // type 1: 1 when the rod leans against the slide axis
-                                               // at the zero pose (the slider takes the far root), else 0
+    int32_t sliderLeansBack[MAX_ACTUATORS];  // type 1: 1 when the rod leans against the slide axis
+                                             // at the zero pose (the slider takes the far root), else 0
     double headRelative[3][MAX_ACTUATORS];
     double baseAxis[3][MAX_ACTUATORS];
     double planePoint[3][MAX_ACTUATORS];
@@ -189,7 +189,7 @@ struct KinModel {
     double crankBranch[MAX_ACTUATORS];
     double armAngleSin[MAX_ACTUATORS];
     double armAngleCos[MAX_ACTUATORS];
-    double crankFrame[MAX_ACTUATORS][3][3];    // rows e1, e2, e3, base frame
+    double crankFrame[MAX_ACTUATORS][3][3];  // rows e1, e2, e3, base frame
     double crankOffset[3][MAX_ACTUATORS];
     double crankLocal[3][MAX_ACTUATORS];
     double armDirection[3][MAX_ACTUATORS];
@@ -227,10 +227,10 @@ typedef void (*KinSensorMap)(KinModel* model, const double* dofValues, double* s
 // kinConfigure refuses a call whose DOF codes are not all 0..5, or whose
 // arrays are null while their counts are positive: the model keeps what it
 // had. Counts above the capacities are cut to them.
-KinModel* kinCreate();                 // null when memory is exhausted
-void kinDestroy(KinModel* model);      // null is allowed
-void kinConfigure(KinModel* model, int n, const int32_t* types, int numVelocitySensors,
-                  int numAccelerometers, int numForceSensors, int d, const int32_t* dofCodes);
+KinModel* kinCreate();             // null when memory is exhausted
+void kinDestroy(KinModel* model);  // null is allowed
+void kinConfigure(KinModel* model, int n, const int32_t* types, int numVelocitySensors, int numAccelerometers,
+                  int numForceSensors, int d, const int32_t* dofCodes);
 void kinSetJacobianUpdateMode(KinModel* model, int value);
 void kinSetRateType(KinModel* model, int value);
 void kinSetIterationCount(KinModel* model, int index, int value);
@@ -278,8 +278,8 @@ void kinJacobian(KinModel* model);
 
 // ---- Linear algebra on row-stride-24 storage (linear_algebra.cpp) ----
 void kinInvertMatrix(const double* a, unsigned n, double* out, double* scratch);
-void kinPseudoInverse(const double* a, unsigned m, unsigned n, double* out, const double* weights,
-                      double* gram, double* weighted, double* work);
+void kinPseudoInverse(const double* a, unsigned m, unsigned n, double* out, const double* weights, double* gram,
+                      double* weighted, double* work);
 // x = A⁺·b for the unweighted pseudo-inverse A⁺ of the m x n matrix A (the
 // same form kinPseudoInverse chooses by shape) without forming A⁺: b has m
 // entries, x gets n; gram is a 24 x 24 scratch matrix, overwritten.
@@ -313,7 +313,7 @@ void kinVelocitiesToDof(KinModel* model, const double* readings, double* dofVelo
 
 // ---- Force transforms (forces.cpp) ----
 void kinBuildForceMatrix(KinModel* model);
-void kinBuildForceDistribution(KinModel* model, const double* forces);   // forces may be null
+void kinBuildForceDistribution(KinModel* model, const double* forces);  // forces may be null
 void kinForcesToDof(KinModel* model, const double* readings, double* dofForces);
 void kinDistributeForces(KinModel* model, const double* dofForces, double* actuatorForces);
 void kinDofToActuatorForces(KinModel* model, const double* dofForces, double* actuatorForces);
@@ -321,12 +321,10 @@ void kinDofToActuatorForces(KinModel* model, const double* dofForces, double* ac
 // ---- DOF range search (dof_ranges.cpp) ----
 // foundMin, foundMax and found receive 1 per DOF where a limit was bracketed,
 // else 0; each may be null.
-void kinDofRanges(KinModel* model, KinSensorMap map, const double* sizing, int count,
-                  const double* lower, const double* upper, double* dofMin, double* dofMax,
-                  int32_t* foundMin, int32_t* foundMax);
+void kinDofRanges(KinModel* model, KinSensorMap map, const double* sizing, int count, const double* lower,
+                  const double* upper, double* dofMin, double* dofMax, int32_t* foundMin, int32_t* foundMax);
 void kinProbeDofLimit(KinModel* model, KinSensorMap map, double* probe, double direction, int count,
-                      const double* lower, const double* upper, const double* steps, double* result,
-                      int32_t* found);
+                      const double* lower, const double* upper, const double* steps, double* result, int32_t* found);
 // Whether kinPrepare's range search found the DOF's limit of that kind in that
 // direction (kinGetMaximum/kinGetMinimum of space 1 read 0.0 where it did not).
 bool kinDofRangeFound(const KinModel* model, int kind, int index, bool maximum);

@@ -342,8 +342,8 @@ namespace {
 // The smaller dimension is the DOF count wherever the core calls these, most
 // often MAX_DOFS.
 WIDE_VECTOR_CLONES
-void rectangularPseudoInverse(const double* a, unsigned m, unsigned n, double* out, const double* weights,
-                              double* gram, double* weighted, double* work)
+void rectangularPseudoInverse(const double* a, unsigned m, unsigned n, double* out, const double* weights, double* gram,
+                              double* weighted, double* work)
 {
     if (n == MAX_DOFS) {
         rectangularInverse(a, m, MAX_DOFS, out, weights, gram, weighted, work);

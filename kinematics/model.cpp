@@ -177,13 +177,23 @@ void kinSetPoint(KinModel* model, int set, int component, int index, double valu
         return;
     }
     switch (set) {
-    case 0: model->headPivots[component][index] = value; break;
-    case 1: model->basePivots[component][index] = value; break;
-    case 2:
-    case 3:
-    case 4: model->linkPivots[set - 2][component][index] = value; break;
-    case 5: model->accelLocations[component][index] = value; break;
-    default: model->accelOrientations[component][index] = value; break;
+        case 0:
+            model->headPivots[component][index] = value;
+            break;
+        case 1:
+            model->basePivots[component][index] = value;
+            break;
+        case 2:
+        case 3:
+        case 4:
+            model->linkPivots[set - 2][component][index] = value;
+            break;
+        case 5:
+            model->accelLocations[component][index] = value;
+            break;
+        default:
+            model->accelOrientations[component][index] = value;
+            break;
     }
 }
 

@@ -147,20 +147,19 @@ void prepareDofRanges(KinModel* model, const double* zeroPose)
     }
 
     kinDofRanges(model, displacementsUpToCrankDeadPoints, &model->jacobianPinv[0][0], n, model->actuatorMin[0],
-                 model->actuatorMax[0], model->dofMin[0], model->dofMax[0],
-                 model->dofMinFound[0], model->dofMaxFound[0]);
+                 model->actuatorMax[0], model->dofMin[0], model->dofMax[0], model->dofMinFound[0],
+                 model->dofMaxFound[0]);
     // The displacement map moved the geometry; the remaining maps read the
     // zero-pose state.
     kinActuatorGeometry(model, zeroPose, model->referenceLength);
 
     kinDofRanges(model, kinDofToActuatorVelocities, &model->velocityDofMatrix[0][0], n, model->actuatorMin[1],
-                 model->actuatorMax[1], model->dofMin[1], model->dofMax[1],
-                 model->dofMinFound[1], model->dofMaxFound[1]);
+                 model->actuatorMax[1], model->dofMin[1], model->dofMax[1], model->dofMinFound[1],
+                 model->dofMaxFound[1]);
 
     if (a != 0) {
-        kinDofRanges(model, kinDofToAccels, &model->accelPinv[0][0], a, model->actuatorMin[2],
-                     model->actuatorMax[2], model->dofMin[2], model->dofMax[2],
-                     model->dofMinFound[2], model->dofMaxFound[2]);
+        kinDofRanges(model, kinDofToAccels, &model->accelPinv[0][0], a, model->actuatorMin[2], model->actuatorMax[2],
+                     model->dofMin[2], model->dofMax[2], model->dofMinFound[2], model->dofMaxFound[2]);
     }
 
     if (model->numForceSensors != 0) {
@@ -170,14 +169,14 @@ void prepareDofRanges(KinModel* model, const double* zeroPose)
         const int32_t savedPasses = model->iterationCounts[3];
         model->iterationCounts[3] = 2;
         kinDofRanges(model, kinDofToActuatorForces, &model->forceMatrix[0][0], n, model->actuatorMin[3],
-                     model->actuatorMax[3], model->dofMin[3], model->dofMax[3],
-                     model->dofMinFound[3], model->dofMaxFound[3]);
+                     model->actuatorMax[3], model->dofMin[3], model->dofMax[3], model->dofMinFound[3],
+                     model->dofMaxFound[3]);
         kinBuildForceDistribution(model, nullptr);
         model->iterationCounts[3] = savedPasses;
     }
 }
 
-} // namespace
+}  // namespace
 
 void kinPrepare(KinModel* model, const double* pose)
 {

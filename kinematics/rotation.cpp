@@ -29,13 +29,25 @@ void eulerRateMatrix(const KinModel* model, bool bodyToEuler, double (&m)[3][3])
         // One reciprocal of cos pitch serves the four entries that divide by it.
         const double sec = 1.0 / a.cp;
         const double tp = a.sp * sec;
-        m[0][0] = 1.0; m[0][1] = a.sr * tp;   m[0][2] = a.cr * tp;
-        m[1][0] = 0.0; m[1][1] = a.cr;        m[1][2] = -a.sr;
-        m[2][0] = 0.0; m[2][1] = a.sr * sec;  m[2][2] = a.cr * sec;
+        m[0][0] = 1.0;
+        m[0][1] = a.sr * tp;
+        m[0][2] = a.cr * tp;
+        m[1][0] = 0.0;
+        m[1][1] = a.cr;
+        m[1][2] = -a.sr;
+        m[2][0] = 0.0;
+        m[2][1] = a.sr * sec;
+        m[2][2] = a.cr * sec;
     } else {
-        m[0][0] = 1.0; m[0][1] = 0.0;   m[0][2] = -a.sp;
-        m[1][0] = 0.0; m[1][1] = a.cr;  m[1][2] = a.sr * a.cp;
-        m[2][0] = 0.0; m[2][1] = -a.sr; m[2][2] = a.cr * a.cp;
+        m[0][0] = 1.0;
+        m[0][1] = 0.0;
+        m[0][2] = -a.sp;
+        m[1][0] = 0.0;
+        m[1][1] = a.cr;
+        m[1][2] = a.sr * a.cp;
+        m[2][0] = 0.0;
+        m[2][1] = -a.sr;
+        m[2][2] = a.cr * a.cp;
     }
 }
 
@@ -212,28 +224,57 @@ void kinSetRotation(KinModel* model, const double angles[3])
     const double cp = std::cos(p), sp = std::sin(p);
     const double cy = std::cos(y), sy = std::sin(y);
     double* cs = model->angleCosSin;
-    cs[0] = cr; cs[1] = sr; cs[2] = cp; cs[3] = sp; cs[4] = cy; cs[5] = sy;
+    cs[0] = cr;
+    cs[1] = sr;
+    cs[2] = cp;
+    cs[3] = sp;
+    cs[4] = cy;
+    cs[5] = sy;
 
     // (Rz(y)·Ry(p)·Rx(r))ᵀ: base-frame vectors into the table frame.
-    double (&m)[3][3] = model->rotation;
-    m[0][0] = cp * cy;                m[0][1] = cp * sy;                m[0][2] = -sp;
-    m[1][0] = sr * sp * cy - cr * sy; m[1][1] = sr * sp * sy + cr * cy; m[1][2] = sr * cp;
-    m[2][0] = cr * sp * cy + sr * sy; m[2][1] = cr * sp * sy - sr * cy; m[2][2] = cr * cp;
+    double(&m)[3][3] = model->rotation;
+    m[0][0] = cp * cy;
+    m[0][1] = cp * sy;
+    m[0][2] = -sp;
+    m[1][0] = sr * sp * cy - cr * sy;
+    m[1][1] = sr * sp * sy + cr * cy;
+    m[1][2] = sr * cp;
+    m[2][0] = cr * sp * cy + sr * sy;
+    m[2][1] = cr * sp * sy - sr * cy;
+    m[2][2] = cr * cp;
 
-    double (&dr)[3][3] = model->rotationDRoll;
-    dr[0][0] = 0.0;                    dr[0][1] = 0.0;                     dr[0][2] = 0.0;
-    dr[1][0] = cr * sp * cy + sr * sy; dr[1][1] = cr * sp * sy - sr * cy;  dr[1][2] = cr * cp;
-    dr[2][0] = cr * sy - sr * sp * cy; dr[2][1] = -sr * sp * sy - cr * cy; dr[2][2] = -sr * cp;
+    double(&dr)[3][3] = model->rotationDRoll;
+    dr[0][0] = 0.0;
+    dr[0][1] = 0.0;
+    dr[0][2] = 0.0;
+    dr[1][0] = cr * sp * cy + sr * sy;
+    dr[1][1] = cr * sp * sy - sr * cy;
+    dr[1][2] = cr * cp;
+    dr[2][0] = cr * sy - sr * sp * cy;
+    dr[2][1] = -sr * sp * sy - cr * cy;
+    dr[2][2] = -sr * cp;
 
-    double (&dp)[3][3] = model->rotationDPitch;
-    dp[0][0] = -sp * cy;      dp[0][1] = -sp * sy;      dp[0][2] = -cp;
-    dp[1][0] = sr * cp * cy;  dp[1][1] = sr * cp * sy;  dp[1][2] = -sr * sp;
-    dp[2][0] = cr * cp * cy;  dp[2][1] = cr * cp * sy;  dp[2][2] = -cr * sp;
+    double(&dp)[3][3] = model->rotationDPitch;
+    dp[0][0] = -sp * cy;
+    dp[0][1] = -sp * sy;
+    dp[0][2] = -cp;
+    dp[1][0] = sr * cp * cy;
+    dp[1][1] = sr * cp * sy;
+    dp[1][2] = -sr * sp;
+    dp[2][0] = cr * cp * cy;
+    dp[2][1] = cr * cp * sy;
+    dp[2][2] = -cr * sp;
 
-    double (&dy)[3][3] = model->rotationDYaw;
-    dy[0][0] = -cp * sy;                dy[0][1] = cp * cy;                 dy[0][2] = 0.0;
-    dy[1][0] = -sr * sp * sy - cr * cy; dy[1][1] = sr * sp * cy - cr * sy;  dy[1][2] = 0.0;
-    dy[2][0] = sr * cy - cr * sp * sy;  dy[2][1] = cr * sp * cy + sr * sy;  dy[2][2] = 0.0;
+    double(&dy)[3][3] = model->rotationDYaw;
+    dy[0][0] = -cp * sy;
+    dy[0][1] = cp * cy;
+    dy[0][2] = 0.0;
+    dy[1][0] = -sr * sp * sy - cr * cy;
+    dy[1][1] = sr * sp * cy - cr * sy;
+    dy[1][2] = 0.0;
+    dy[2][0] = sr * cy - cr * sp * sy;
+    dy[2][1] = cr * sp * cy + sr * sy;
+    dy[2][2] = 0.0;
 }
 
 void kinBodyToEulerRates(const KinModel* model, const double w[3], double out[3])

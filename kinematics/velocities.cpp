@@ -56,7 +56,7 @@ void rotateColumns(double (&m)[MAX_ACTUATORS][MAX_ACTUATORS], int n, int nT, con
     }
 }
 
-} // namespace
+}  // namespace
 
 void kinBuildVelocityMatrix(KinModel* model)
 {
@@ -83,10 +83,17 @@ void kinBuildVelocityMatrix(KinModel* model)
     kinDofBodyToEulerRateMatrix(model, sel);
 
     switch (nR) {
-    case 1: rotateRows<1>(model->velocityMatrix, n, nT, sel); break;
-    case 2: rotateRows<2>(model->velocityMatrix, n, nT, sel); break;
-    case 3: rotateRows<3>(model->velocityMatrix, n, nT, sel); break;
-    default: break;
+        case 1:
+            rotateRows<1>(model->velocityMatrix, n, nT, sel);
+            break;
+        case 2:
+            rotateRows<2>(model->velocityMatrix, n, nT, sel);
+            break;
+        case 3:
+            rotateRows<3>(model->velocityMatrix, n, nT, sel);
+            break;
+        default:
+            break;
     }
 }
 
@@ -117,10 +124,17 @@ void kinBuildDofVelocityMatrix(KinModel* model)
     kinDofEulerToBodyRateMatrix(model, sel);
 
     switch (nR) {
-    case 1: rotateColumns<1>(model->velocityDofMatrix, n, nT, sel); break;
-    case 2: rotateColumns<2>(model->velocityDofMatrix, n, nT, sel); break;
-    case 3: rotateColumns<3>(model->velocityDofMatrix, n, nT, sel); break;
-    default: break;
+        case 1:
+            rotateColumns<1>(model->velocityDofMatrix, n, nT, sel);
+            break;
+        case 2:
+            rotateColumns<2>(model->velocityDofMatrix, n, nT, sel);
+            break;
+        case 3:
+            rotateColumns<3>(model->velocityDofMatrix, n, nT, sel);
+            break;
+        default:
+            break;
     }
 }
 

@@ -5,6 +5,9 @@
 //   ```sh test status=2   ... must exit with status 2
 //   ```sh test requires=octave
 //                         ... runs only where the named program is installed
+//   ```sh test requires=tablekin
+//                         ... runs only where the build has the tablekin library
+//                         and its Python module (not in the sanitizer build)
 //   ```text output        right after a test example: each non-empty line must
 //                         appear, in this order, among the lines the example
 //                         printed (standard output and error together)
@@ -178,11 +181,27 @@ private:
     fs::path root_;
 };
 
+// Whether what an example requires is here: a program on the PATH, or
+// "tablekin", the library and Python module of this build (the sanitizer
+// build has none).
+bool available(const std::string& what)
+{
+    if (what.empty()) return true;
+    if (what == "tablekin") {
+#ifdef TABLEKIN_LIBRARY
+        return true;
+#else
+        return false;
+#endif
+    }
+    return std::system(("command -v '" + what + "' > /dev/null 2>&1").c_str()) == 0;
+}
+
 // Runs one example in a fresh workspace; failures name the manual and line.
 void runExample(const Example& ex)
 {
     SCOPED_TRACE(ex.doc + ":" + std::to_string(ex.line));
-    if (!ex.requires_.empty() && std::system(("command -v '" + ex.requires_ + "' > /dev/null 2>&1").c_str()) != 0) {
+    if (!available(ex.requires_)) {
         std::cout << ex.doc << ":" << ex.line << ": skipped, " << ex.requires_ << " is not installed\n";
         return;
     }

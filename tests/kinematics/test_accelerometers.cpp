@@ -57,7 +57,7 @@ const std::vector<int32_t> kAllDofs = {0, 1, 2, 3, 4, 5};
 
 struct RowCase {
     Accelerometer accel;
-    std::array<double, 6> row;   // in units of s for the rotational entries
+    std::array<double, 6> row;  // in units of s for the rotational entries
 };
 
 TEST(AccelMatrix, RowsAreDirectionAndLeverArm)
@@ -108,8 +108,8 @@ TEST(AccelCentripetal, YawRateOnARadialAccelerometer)
     // omega = (0, 0, 1) unit of rotational velocity; r = (1, 0, 0), e = x: the
     // centripetal acceleration points inwards, -|omega|^2 r in rad/s^2.
     Model m = accelModel({0, 1, 2, 5}, {{{1, 0, 0}, {1, 0, 0}}});
-    const double velocityUnit = 3.0;   // one user unit = 3 rad/s
-    const double accelUnit = 2.0;      // one user unit = 2 m/s^2
+    const double velocityUnit = 3.0;  // one user unit = 3 rad/s
+    const double accelUnit = 2.0;     // one user unit = 2 m/s^2
     kinSetCanonicalUnit(m.get(), 1, 1, velocityUnit);
     kinSetCanonicalUnit(m.get(), 2, 0, accelUnit);
     const double rates[1] = {1.0};
@@ -131,9 +131,9 @@ TEST(AccelCentripetal, YawRateOnARadialAccelerometer)
 struct RateCase {
     const char* name;
     std::vector<int32_t> dofs;
-    std::vector<double> rates;   // compact body rates
-    Vec omega;                   // angular velocity about the table axes
-    Vec alpha;                   // angular acceleration from the rates alone
+    std::vector<double> rates;  // compact body rates
+    Vec omega;                  // angular velocity about the table axes
+    Vec alpha;                  // angular acceleration from the rates alone
 };
 
 class AccelRateTerms : public ::testing::TestWithParam<RateCase> {};
@@ -183,8 +183,8 @@ TEST(AccelMaps, VerticalOffsetHasNoEffectAtIdentityAttitude)
     kinSetVerticalAccelOffset(with.get(), 9.81);
     for (KinModel* m : {with.get(), without.get()}) {
         kinBuildAccelMatrix(m);
-        kinPseudoInverse(&m->accelMatrix[0][0], 6, 6, &m->accelPinv[0][0], nullptr, &m->work1[0][0],
-                         &m->work2[0][0], &m->work3[0][0]);
+        kinPseudoInverse(&m->accelMatrix[0][0], 6, 6, &m->accelPinv[0][0], nullptr, &m->work1[0][0], &m->work2[0][0],
+                         &m->work3[0][0]);
     }
     const double acc[6] = {0.1, -0.2, 0.3, 0.05, -0.4, 0.7};
     double r1[6], r2[6];
@@ -206,7 +206,7 @@ TEST(AccelMaps, ForwardAndBackwardInvertEachOtherAtARotatedAttitude)
     Model m = accelModel(kAllDofs, kSixAccels);
     const double g = 9.81;
     kinSetVerticalAccelOffset(m.get(), g);
-    const double angles[3] = {0.3, -0.2, 0.9};   // radians (default unit)
+    const double angles[3] = {0.3, -0.2, 0.9};  // radians (default unit)
     kinSetRotation(m.get(), angles);
     kinBuildAccelMatrix(m.get());
     kinPseudoInverse(&m->accelMatrix[0][0], 6, 6, &m->accelPinv[0][0], nullptr, &m->work1[0][0], &m->work2[0][0],
@@ -232,8 +232,7 @@ TEST(AccelMaps, ForwardAndBackwardInvertEachOtherAtARotatedAttitude)
     for (size_t l = 0; l < kSixAccels.size(); ++l) {
         const Vec& r = kSixAccels[l].location;
         const Vec& e = kSixAccels[l].orientation;
-        const double expected =
-            dot(e, linear) + dot(e, cross(alpha, r)) + dot(e, cross(omega, cross(omega, r)));
+        const double expected = dot(e, linear) + dot(e, cross(alpha, r)) + dot(e, cross(omega, cross(omega, r)));
         EXPECT_NEAR(readings[l], expected, 1e-12) << l;
     }
 
@@ -259,4 +258,4 @@ TEST(AccelMaps, InactiveAccelerometerIsLeftOut)
     EXPECT_DOUBLE_EQ(acc[2], 3.0);
 }
 
-} // namespace
+}  // namespace

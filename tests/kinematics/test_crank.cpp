@@ -32,8 +32,8 @@ Vec lin(const Vec& p, double a, const Vec& u, double b, const Vec& v)
 // Length of the crank actuator at a pose (x, y, z in m, angles in degrees).
 double independentCrankLength(const CrankPoints& c, const std::array<double, 6>& poseDeg)
 {
-    const std::array<double, 6> pose = {poseDeg[0], poseDeg[1], poseDeg[2],
-                                         poseDeg[3] * kDeg, poseDeg[4] * kDeg, poseDeg[5] * kDeg};
+    const std::array<double, 6> pose = {poseDeg[0],        poseDeg[1],        poseDeg[2],
+                                        poseDeg[3] * kDeg, poseDeg[4] * kDeg, poseDeg[5] * kDeg};
     const Vec hw = headInBase(pose, c.head);
     const Vec rodArm = sub(c.rodEnd, c.centre);
     const Vec actArm = sub(c.actuatorEnd, c.centre);
@@ -76,9 +76,8 @@ TEST_P(CrankArmAngle, ZeroPoseAttachesAtTheGivenPoint)
     EXPECT_NEAR(m->armAngleSin[0], std::sin(angle * kDeg), 1e-14);
     // attachment rebuilt from the crank frame and the arm direction
     for (int k = 0; k < 3; ++k) {
-        const double d = m->linkPivots[0][k][0] +
-                         m->actuatorArm[0] * (m->armDirection[0][0] * m->crankFrame[0][0][k] +
-                                              m->armDirection[2][0] * m->crankFrame[0][2][k]);
+        const double d = m->linkPivots[0][k][0] + m->actuatorArm[0] * (m->armDirection[0][0] * m->crankFrame[0][0][k] +
+                                                                       m->armDirection[2][0] * m->crankFrame[0][2][k]);
         EXPECT_NEAR(d, c.actuatorEnd[k], 1e-14) << k;
     }
 }
@@ -93,7 +92,7 @@ TEST_P(CrankArmAngle, LengthMatchesTheRigidCrankAtSeveralPoses)
         const auto lengths = lengthsAt(model.get(), std::vector<double>(p.begin(), p.end()));
         const double expected = independentCrankLength(c, p);
         EXPECT_NEAR(lengths[0], expected, 1e-12 * expected) << p[3];
-        EXPECT_GT(std::fabs(lengths[0] - model->referenceLength[0]), 1e-3);   // the crank did turn
+        EXPECT_GT(std::fabs(lengths[0] - model->referenceLength[0]), 1e-3);  // the crank did turn
     }
 }
 
@@ -179,7 +178,7 @@ TEST(CrankConstants, RightAngledCrankExample)
         EXPECT_EQ(m->crankFrame[0][1][k], e2[k]) << k;
         EXPECT_EQ(m->crankFrame[0][2][k], e3[k]) << k;
     }
-    EXPECT_EQ(m->crankBranch[0], 1.0);   // e1 · (H − A) = −0.5 < 0
+    EXPECT_EQ(m->crankBranch[0], 1.0);  // e1 · (H − A) = −0.5 < 0
     EXPECT_NEAR(m->actuatorLength[0], norm(sub({1, 0, 0}, {1.2, 0.3, -0.9})), 1e-15);
 }
 

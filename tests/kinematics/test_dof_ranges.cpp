@@ -67,10 +67,10 @@ TEST(DofRanges, LinearSensorGivesExactUpperAndInnerLowerEnd)
 }
 
 struct ProbeCase {
-    double limit;    // the limit is first reached at probe number `limit`
+    double limit;  // the limit is first reached at probe number `limit`
     double expectMax;
     double expectMin;
-    int32_t expectFound;   // in both directions
+    int32_t expectFound;  // in both directions
 };
 
 class DofRangeProbeCount : public ::testing::TestWithParam<ProbeCase> {};
@@ -80,7 +80,7 @@ TEST_P(DofRangeProbeCount, LimitIsFoundUpToTheTwentiethProbe)
     const ProbeCase c = GetParam();
     Model m = bareModel(2, 1);
     Sizing s;
-    s.m[0][1] = 4.0;    // step = 0.25 * 4 * 1 = 1
+    s.m[0][1] = 4.0;  // step = 0.25 * 4 * 1 = 1
     const double lower[2] = {-c.limit, -1.0};
     const double upper[2] = {c.limit, 1.0};
     double dmin[MAX_DOFS] = {};
@@ -94,16 +94,16 @@ TEST_P(DofRangeProbeCount, LimitIsFoundUpToTheTwentiethProbe)
     EXPECT_EQ(foundMin[0], c.expectFound);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Boundaries, DofRangeProbeCount,
-    ::testing::Values(ProbeCase{1.0, 1.0, -1.0 + kBisectionWidth, 1},      // first probe already outside
-                      ProbeCase{4.0, 4.0, -4.0 + kBisectionWidth, 1},
-                      ProbeCase{20.0, 20.0, -20.0 + kBisectionWidth, 1},   // 20th probe: found
-                      ProbeCase{21.0, 0.0, 0.0, 0},                        // 21st probe: given up
-                      ProbeCase{22.0, 0.0, 0.0, 0}),                       // never reached
-    [](const ::testing::TestParamInfo<ProbeCase>& info) {
-        return "LimitAtProbe" + std::to_string(static_cast<int>(info.param.limit));
-    });
+INSTANTIATE_TEST_SUITE_P(Boundaries, DofRangeProbeCount,
+                         ::testing::Values(ProbeCase{1.0, 1.0, -1.0 + kBisectionWidth,
+                                                     1},  // first probe already outside
+                                           ProbeCase{4.0, 4.0, -4.0 + kBisectionWidth, 1},
+                                           ProbeCase{20.0, 20.0, -20.0 + kBisectionWidth, 1},  // 20th probe: found
+                                           ProbeCase{21.0, 0.0, 0.0, 0},                       // 21st probe: given up
+                                           ProbeCase{22.0, 0.0, 0.0, 0}),                      // never reached
+                         [](const ::testing::TestParamInfo<ProbeCase>& info) {
+                             return "LimitAtProbe" + std::to_string(static_cast<int>(info.param.limit));
+                         });
 
 // v = x with lower -1 and upper 3.
 void plainX(KinModel*, const double* dof, double* values) { values[0] = dof[0]; }
@@ -139,8 +139,8 @@ TEST(DofRanges, UnlimitedDofGivesZeroAndTheNextStartsFromZero)
 {
     Model m = bareModel(2, 2);
     Sizing s;
-    s.m[0][0] = 4.0;    // DOF 0 step 1
-    s.m[1][1] = 1.0;    // DOF 1 step 0.25
+    s.m[0][0] = 4.0;  // DOF 0 step 1
+    s.m[1][1] = 1.0;  // DOF 1 step 0.25
     const double lower[2] = {-1.0, -1.0};
     const double upper[2] = {1.0, 1.0};
     double dmin[MAX_DOFS] = {};
@@ -206,7 +206,7 @@ TEST(DofRanges, ValueBufferIsClearedPerDofAndCarriedBetweenProbes)
     Model m = bareModel(1, 2);
     Sizing s;
     s.m[0][0] = 4.0;
-    s.m[1][0] = 4.0;    // both steps 0.25 * 4 * 5.5 = 5.5
+    s.m[1][0] = 4.0;  // both steps 0.25 * 4 * 5.5 = 5.5
     const double lower[1] = {-5.5};
     const double upper[1] = {5.5};
     double dmin[MAX_DOFS] = {};
@@ -224,4 +224,4 @@ TEST(DofRanges, ValueBufferIsClearedPerDofAndCarriedBetweenProbes)
     }
 }
 
-} // namespace
+}  // namespace

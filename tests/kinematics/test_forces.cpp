@@ -125,7 +125,7 @@ TEST(ForceDistribution, AsymmetricLimitsReweightTheActuatorInTension)
     EXPECT_EQ(m->forceWeight[1], 1.0);
 
     const double F[1] = {10.0};
-    double f[2] = {123.0, 456.0};   // not read
+    double f[2] = {123.0, 456.0};  // not read
     kinDistributeForces(m.get(), F, f);
     // Equal weights give (4, -2); actuator 1 pulls, so its weight becomes
     // 25 / 100 relative to the strongest, and stays so on the second pass.
@@ -152,7 +152,7 @@ TEST(ForceDistribution, DofMapStartsFromThePreviousForces)
 {
     ModelPtr m = tensionModel(0);
     const double F[1] = {10.0};
-    double f[2] = {1.0, -1.0};   // previous call: actuator 1 in tension
+    double f[2] = {1.0, -1.0};  // previous call: actuator 1 in tension
     kinDofToActuatorForces(m.get(), F, f);
     EXPECT_EQ(m->forceWeight[1], 0.25);
     EXPECT_NEAR(f[0], 20.0 / 4.25, 1e-13);
@@ -164,8 +164,8 @@ TEST(ForceDistribution, NanForceTakesTheCompressionCapacity)
     ModelPtr m = tensionModel(0);
     const double forces[2] = {-1.0, std::numeric_limits<double>::quiet_NaN()};
     kinBuildForceDistribution(m.get(), forces);
-    EXPECT_EQ(m->forceWeight[0], 1.0);   // 100 in tension, the largest
-    EXPECT_EQ(m->forceWeight[1], 1.0);   // NaN counts as a push: 100
+    EXPECT_EQ(m->forceWeight[0], 1.0);  // 100 in tension, the largest
+    EXPECT_EQ(m->forceWeight[1], 1.0);  // NaN counts as a push: 100
 }
 
 TEST(ForceMatrix, ForceLineFormColumns)
@@ -176,7 +176,7 @@ TEST(ForceMatrix, ForceLineFormColumns)
     kinConfigure(m.get(), 3, types, 0, 0, 3, 6, codes);
     kinSetModeFlag(m.get(), 3, 1);
     kinSetCanonicalUnit(m.get(), 0, 1, 1.0);
-    kinSetCanonicalUnit(m.get(), 3, 1, 2.0);   // moments in units of 2 N m
+    kinSetCanonicalUnit(m.get(), 3, 1, 2.0);  // moments in units of 2 N m
     const double angles[3] = {0.2, 0.1, -0.3};
     kinSetRotation(m.get(), angles);
     const double f[3][3] = {{0.0, 0.6, 0.8}, {1.0, 0.0, 0.0}, {0.0, 0.0, 1.0}};
@@ -196,7 +196,7 @@ TEST(ForceMatrix, ForceLineFormColumns)
     const double(*Q)[3] = m->rotation;
     for (int i = 0; i < 3; ++i) {
         const double fa = f[i][0] * a[i][0] + f[i][1] * a[i][1] + f[i][2] * a[i][2];
-        const double c = i == 1 ? 1.0 / fa : 1.0;   // slider, flag 0: per unit stroke force
+        const double c = i == 1 ? 1.0 / fa : 1.0;  // slider, flag 0: per unit stroke force
         const double column[6] = {
             Q[0][0] * f[i][0] + Q[1][0] * f[i][1] + Q[2][0] * f[i][2],
             Q[0][1] * f[i][0] + Q[1][1] * f[i][1] + Q[2][1] * f[i][2],
@@ -228,8 +228,8 @@ TEST(ForceMatrix, JacobianTransposeFormColumns)
         m->forceDirection[2][i] = 0.8;
         m->transmission[0][i] = 1.0;
     }
-    m->actuatorFlags[0] = 1;   // slider: stroke force from line force
-    m->actuatorFlags[1] = 1;   // a strut ignores the flag
+    m->actuatorFlags[0] = 1;  // slider: stroke force from line force
+    m->actuatorFlags[1] = 1;  // a strut ignores the flag
     kinBuildForceMatrix(m.get());
 
     const double s = (1.0 / 0.5) * 3.0 * (1.0 / 4.0);
@@ -260,7 +260,7 @@ TEST(ForceMatrix, BothFormsAgreeForStrutsAtATiltedPose)
 {
     kintest::TableOptions options;
     options.numForceSensors = 6;
-    ModelPtr m = kintest::makeHexapod(options);   // degrees in every kind
+    ModelPtr m = kintest::makeHexapod(options);  // degrees in every kind
     kintest::prepareGeometry(m.get());
     const double pose[6] = {0.03, 0.01, -0.02, 5.0, 3.0, -8.0};
     kinActuatorGeometry(m.get(), pose, m->poseLength);
@@ -296,4 +296,4 @@ TEST(ForceMatrix, BothFormsAgreeForStrutsAtATiltedPose)
     }
 }
 
-} // namespace
+}  // namespace

@@ -78,7 +78,7 @@ TEST(ForwardKinematics, ChordModeIsLessConvergedFarFromZero)
     EXPECT_LT(newtonError, 1e-9);
     EXPECT_GT(chordError, 100.0 * newtonError);
     EXPECT_GT(chordError, 1e-8);
-    EXPECT_LT(chordError, maxError(std::vector<double>(6, 0.0), kFarPose));   // still heading there
+    EXPECT_LT(chordError, maxError(std::vector<double>(6, 0.0), kFarPose));  // still heading there
     // the chord iteration keeps the zero-pose matrices
     ModelPtr fresh = preparedTable(0, 4, 0);
     EXPECT_EQ(std::memcmp(chord->jacobianPinv, fresh->jacobianPinv, sizeof fresh->jacobianPinv), 0);
@@ -299,12 +299,13 @@ TEST_P(ForwardUpdate, PoseAndMatricesAreThoseOfTheLiteralIteration)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tables, ForwardUpdate,
-    ::testing::Values(UpdateCase{"hexapod1", 0, 1, {0, 1, 2, 3, 4, 5}}, UpdateCase{"hexapod3", 0, 3, {0, 1, 2, 3, 4, 5}},
-                      UpdateCase{"hexapod5", 0, 5, {0, 1, 2, 3, 4, 5}},
-                      UpdateCase{"translationsLeastSquares", 0, 3, {0, 1, 2}},
-                      UpdateCase{"bellCrank", 4, 3, {0, 1, 2, 3, 4, 5}}, UpdateCase{"slider", 1, 3, {0, 1, 2, 3, 4, 5}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Tables, ForwardUpdate,
+                         ::testing::Values(UpdateCase{"hexapod1", 0, 1, {0, 1, 2, 3, 4, 5}},
+                                           UpdateCase{"hexapod3", 0, 3, {0, 1, 2, 3, 4, 5}},
+                                           UpdateCase{"hexapod5", 0, 5, {0, 1, 2, 3, 4, 5}},
+                                           UpdateCase{"translationsLeastSquares", 0, 3, {0, 1, 2}},
+                                           UpdateCase{"bellCrank", 4, 3, {0, 1, 2, 3, 4, 5}},
+                                           UpdateCase{"slider", 1, 3, {0, 1, 2, 3, 4, 5}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

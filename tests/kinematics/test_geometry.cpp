@@ -68,13 +68,13 @@ TEST(Geometry, SliderOutOfReachTakesTheFootOfThePerpendicular)
     // slider along x from the origin; rod 0.5 long; head pivot lifted to 1.0
     setPoint(model.get(), kBase, 0, {0, 0, 0});
     setPoint(model.get(), kLink0, 0, {0.2, 0, 0});
-    setPoint(model.get(), kHead, 0, {0.6, 0, 0.3});   // rod |(0.4, 0, 0.3)| = 0.5
+    setPoint(model.get(), kHead, 0, {0.6, 0, 0.3});  // rod |(0.4, 0, 0.3)| = 0.5
     prepareGeometry(model.get());
     EXPECT_NEAR(model->referenceLength[0], 0.2, 1e-15);
     double len[1];
     const double lifted[6] = {0, 0, 0.7, 0, 0, 0};
     kinActuatorGeometry(model.get(), lifted, len);
-    EXPECT_NEAR(len[0], 0.6, 1e-15);   // s = w · axis
+    EXPECT_NEAR(len[0], 0.6, 1e-15);  // s = w · axis
 }
 
 TEST(Geometry, TablePlaneExample)
@@ -82,7 +82,7 @@ TEST(Geometry, TablePlaneExample)
     ModelPtr model = singleActuator(2, kAllDofs, 1);
     setPoint(model.get(), kLink0, 0, {0, 0, 1});
     setPoint(model.get(), kBase, 0, {0, 0, 0});
-    setPoint(model.get(), kHead, 0, {0, 0, 2});   // defines the base axis (0, 0, 1)
+    setPoint(model.get(), kHead, 0, {0, 0, 2});  // defines the base axis (0, 0, 1)
     prepareGeometry(model.get());
     EXPECT_EQ(model->actuatorLength[0], 1.0);
     EXPECT_EQ(model->forceDirection[0][0], 0.0);
@@ -236,7 +236,7 @@ TEST(GeometryCondition, BasePlaneContactLiesOnTheFixedPlane)
         const auto lengths = lengthsAt(model.get(), std::vector<double>(p.begin(), p.end()));
         for (int i = 0; i < 6; ++i) {
             const Vec tip = {head[i][0] + lengths[i] * axis[i][0], head[i][1] + lengths[i] * axis[i][1],
-                             head[i][2] + lengths[i] * axis[i][2]};   // table frame
+                             head[i][2] + lengths[i] * axis[i][2]};  // table frame
             const Vec rel = sub(headInBase(radians(p), tip), plane[i]);
             EXPECT_NEAR(rel[0] * plane[i][0] + rel[1] * plane[i][1] + rel[2] * plane[i][2], 0.0, 1e-14) << i;
             EXPECT_EQ(model->transmission[0][i], -axis[i][0]);
@@ -248,7 +248,11 @@ TEST(GeometryCondition, BasePlaneContactLiesOnTheFixedPlane)
 
 TEST(Frames, ZeroCoordinateSystemLeavesPointsUnchanged)
 {
-    ModelPtr model = makeTypeTable(4, [] { TableOptions o; o.numAccelerometers = 6; return o; }());
+    ModelPtr model = makeTypeTable(4, [] {
+        TableOptions o;
+        o.numAccelerometers = 6;
+        return o;
+    }());
     const auto before = std::make_unique<KinModel>(*model);
     kinTransformPointSets(model.get());
     for (int c = 0; c < 3; ++c) {
@@ -281,8 +285,8 @@ TEST(Frames, OffsetShiftsPointsButNotPlaneVectorsOrOrientations)
     kinTransformPointSets(model.get());
     EXPECT_EQ(model->headPivots[2][0], 0.0);
     EXPECT_EQ(model->basePivots[2][0], -1.0);
-    EXPECT_EQ(model->linkPivots[0][2][0], 1.0);   // plane vector of the type-2 actuator
-    EXPECT_EQ(model->linkPivots[0][2][1], 0.0);   // link point of the strut
+    EXPECT_EQ(model->linkPivots[0][2][0], 1.0);  // plane vector of the type-2 actuator
+    EXPECT_EQ(model->linkPivots[0][2][1], 0.0);  // link point of the strut
     EXPECT_EQ(model->linkPivots[1][2][0], 2.0);
     EXPECT_EQ(model->accelLocations[2][0], 1.0);
     EXPECT_EQ(model->accelOrientations[2][0], 1.0);

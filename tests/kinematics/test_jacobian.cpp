@@ -116,7 +116,7 @@ TEST(Jacobian, VerticalStrutRowInCodeOrderAndInDofOrder)
 
     ModelPtr twoDofs = singleStrut({2, 0}, false);
     prepareGeometry(twoDofs.get());
-    twoDofs->jacobian[0][2] = 99.0;   // outside the 1 x 2 block: must stay
+    twoDofs->jacobian[0][2] = 99.0;  // outside the 1 x 2 block: must stay
     kinJacobian(twoDofs.get());
     EXPECT_DOUBLE_EQ(twoDofs->jacobian[0][0], 1.0);
     EXPECT_DOUBLE_EQ(twoDofs->jacobian[0][1], 0.0);
@@ -140,7 +140,11 @@ TEST_P(JacobianDofSubsets, ColumnsEqualThoseOfTheFullTableByCode)
     lengthsAt(full.get(), byCode);
     kinJacobian(full.get());
 
-    ModelPtr subset = makeHexapod([&] { TableOptions o; o.dofCodes = codes; return o; }());
+    ModelPtr subset = makeHexapod([&] {
+        TableOptions o;
+        o.dofCodes = codes;
+        return o;
+    }());
     prepareGeometry(subset.get());
     std::vector<double> pose;
     for (int32_t c : codes) pose.push_back(byCode[c]);
@@ -156,12 +160,17 @@ TEST_P(JacobianDofSubsets, ColumnsEqualThoseOfTheFullTableByCode)
 }
 
 INSTANTIATE_TEST_SUITE_P(DofOrders, JacobianDofSubsets,
-                         ::testing::Values(std::vector<int32_t>{5, 3, 0, 4, 2, 1}, std::vector<int32_t>{0, 1, 2, 5, 4, 3},
-                                           std::vector<int32_t>{2, 3, 4}, std::vector<int32_t>{0, 1, 5}));
+                         ::testing::Values(std::vector<int32_t>{5, 3, 0, 4, 2, 1},
+                                           std::vector<int32_t>{0, 1, 2, 5, 4, 3}, std::vector<int32_t>{2, 3, 4},
+                                           std::vector<int32_t>{0, 1, 5}));
 
 TEST(Jacobian, RotationalColumnsArePerUserAngleUnit)
 {
-    ModelPtr radians = makeHexapod([] { TableOptions o; o.degrees = false; return o; }());
+    ModelPtr radians = makeHexapod([] {
+        TableOptions o;
+        o.degrees = false;
+        return o;
+    }());
     ModelPtr degrees = makeHexapod();
     prepareGeometry(radians.get());
     prepareGeometry(degrees.get());

@@ -57,7 +57,7 @@ void expectUntouchedOutside(const Block& b, int rows, int cols)
 struct InverseCase {
     const char* name;
     std::vector<std::vector<double>> a;
-    std::vector<std::vector<double>> inverse;   // worked out by hand
+    std::vector<std::vector<double>> inverse;  // worked out by hand
 };
 
 class Inverse : public ::testing::TestWithParam<InverseCase> {};
@@ -78,18 +78,18 @@ TEST_P(Inverse, MatchesHandComputedInverse)
     expectUntouchedOutside(out, n, n);
     for (int r = 0; r < n; ++r) {
         for (int k = 0; k < n; ++k) {
-            EXPECT_EQ(a(r, k), c.a[r][k]);   // input read only
+            EXPECT_EQ(a(r, k), c.a[r][k]);  // input read only
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Inverse,
-    ::testing::Values(InverseCase{"order1", {{4.0}}, {{0.25}}},
-                      InverseCase{"zeroLeading", {{0, 1}, {1, 0}}, {{0, 1}, {1, 0}}},
-                      InverseCase{"zeroLeading3", {{0, 2, 0}, {0, 0, 4}, {8, 0, 0}}, {{0, 0, 0.125}, {0.5, 0, 0}, {0, 0.25, 0}}},
-                      InverseCase{"general", {{2, 1}, {1, 1}}, {{1, -1}, {-1, 2}}},
-                      InverseCase{"upperTriangular", {{1, 2, 3}, {0, 1, 4}, {0, 0, 1}}, {{1, -2, 5}, {0, 1, -4}, {0, 0, 1}}}),
+    ::testing::Values(
+        InverseCase{"order1", {{4.0}}, {{0.25}}}, InverseCase{"zeroLeading", {{0, 1}, {1, 0}}, {{0, 1}, {1, 0}}},
+        InverseCase{"zeroLeading3", {{0, 2, 0}, {0, 0, 4}, {8, 0, 0}}, {{0, 0, 0.125}, {0.5, 0, 0}, {0, 0.25, 0}}},
+        InverseCase{"general", {{2, 1}, {1, 1}}, {{1, -1}, {-1, 2}}},
+        InverseCase{"upperTriangular", {{1, 2, 3}, {0, 1, 4}, {0, 0, 1}}, {{1, -2, 5}, {0, 1, -4}, {0, 0, 1}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The scratch matrix ends holding the inverse of the row-exchanged input,
@@ -370,7 +370,7 @@ void referenceInverse(const Block& a, int n, Block& inv)
 void referencePseudoInverse(const Block& a, int m, int n, const double* wts, Block& out)
 {
     Block gram;
-    Block wt;   // W·Aᵀ or Aᵀ·W (n x m), or Aᵀ without weights
+    Block wt;  // W·Aᵀ or Aᵀ·W (n x m), or Aᵀ without weights
     for (int j = 0; j < n; ++j) {
         for (int k = 0; k < m; ++k) {
             wt(j, k) = wts == nullptr ? a(k, j) : (m < n ? a(k, j) * wts[j] : wts[k] * a(k, j));
@@ -469,8 +469,8 @@ TEST(Transcription, PseudoInverseAgreesToRounding)
             Block got;
             Block expected;
             Scratch s;
-            kinPseudoInverse(a.data(), static_cast<unsigned>(m), static_cast<unsigned>(n), got.data(), w,
-                             s.gram.data(), s.weighted.data(), s.work.data());
+            kinPseudoInverse(a.data(), static_cast<unsigned>(m), static_cast<unsigned>(n), got.data(), w, s.gram.data(),
+                             s.weighted.data(), s.work.data());
             referencePseudoInverse(a, m, n, w, expected);
             const double tolerance = kAgreement * largestMagnitude(expected, n, m);
             for (int r = 0; r < n; ++r) {
@@ -482,8 +482,6 @@ TEST(Transcription, PseudoInverseAgreesToRounding)
         }
     }
 }
-
-
 
 // ---- Solving with the pseudo-inverse without forming it ----
 

@@ -60,9 +60,9 @@ TEST(Model, CanonicalUnitStoresValueAndReciprocal)
 struct DofCase {
     std::vector<int32_t> codes;
     int numTrans;
-    std::vector<int32_t> trans;   // first 4 slots
+    std::vector<int32_t> trans;  // first 4 slots
     int numRot;
-    std::vector<int32_t> rot;     // first 4 slots
+    std::vector<int32_t> rot;  // first 4 slots
 };
 
 class ConfigureDofs : public ::testing::TestWithParam<DofCase> {};
@@ -85,18 +85,17 @@ TEST_P(ConfigureDofs, SplitsTheDofListByKindInDofOrder)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lists, ConfigureDofs,
-    ::testing::Values(DofCase{{5, 0, 2, 4}, 2, {0, 2, 0, 0}, 2, {5, 4, 0, 0}},
-                      DofCase{{0, 1, 2, 3, 4, 5}, 3, {0, 1, 2, 0}, 3, {3, 4, 5, 0}},
-                      DofCase{{}, 0, {0, 0, 0, 0}, 0, {0, 0, 0, 0}},
-                      // a fourth code of one kind lands in slot 3, the count stays 3
-                      DofCase{{0, 1, 2, 1, 5}, 3, {0, 1, 2, 1}, 1, {5, 0, 0, 0}},
-                      DofCase{{3, 4, 5, 4}, 0, {0, 0, 0, 0}, 3, {3, 4, 5, 4}}));
+INSTANTIATE_TEST_SUITE_P(Lists, ConfigureDofs,
+                         ::testing::Values(DofCase{{5, 0, 2, 4}, 2, {0, 2, 0, 0}, 2, {5, 4, 0, 0}},
+                                           DofCase{{0, 1, 2, 3, 4, 5}, 3, {0, 1, 2, 0}, 3, {3, 4, 5, 0}},
+                                           DofCase{{}, 0, {0, 0, 0, 0}, 0, {0, 0, 0, 0}},
+                                           // a fourth code of one kind lands in slot 3, the count stays 3
+                                           DofCase{{0, 1, 2, 1, 5}, 3, {0, 1, 2, 1}, 1, {5, 0, 0, 0}},
+                                           DofCase{{3, 4, 5, 4}, 0, {0, 0, 0, 0}, 3, {3, 4, 5, 4}}));
 
 struct FlagCase {
     std::vector<int32_t> types;
-    int flagBefore;       // modeFlags[3] before kinConfigure
+    int flagBefore;  // modeFlags[3] before kinConfigure
     int expectedAfter;
 };
 
@@ -114,8 +113,7 @@ TEST_P(ConfigureModeFlag, PlaneContactActuatorsForceFlagThree)
 
 INSTANTIATE_TEST_SUITE_P(Types, ConfigureModeFlag,
                          ::testing::Values(FlagCase{{0, 3}, 0, 1}, FlagCase{{0, 1}, 0, 0}, FlagCase{{2}, 0, 1},
-                                           FlagCase{{4, 0}, 0, 0}, FlagCase{{0, 1}, 2, 2},
-                                           FlagCase{{0, 2}, 5, 5}));
+                                           FlagCase{{4, 0}, 0, 0}, FlagCase{{0, 1}, 2, 2}, FlagCase{{0, 2}, 5, 5}));
 
 TEST(Model, SetModeFlagThreeKeepsNonzeroValuesAndFollowsTypesForZero)
 {

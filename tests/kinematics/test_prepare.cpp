@@ -90,7 +90,7 @@ TEST(PrepareFrames, NinetyDegreeYawTurnsPointsAndAccelerometerDirections)
     const Vec location = kintest::pointOf(m->accelLocations, 0);
     const Vec direction = kintest::pointOf(m->accelOrientations, 0);
     const Vec expectedLocation = {0, -1, 0};
-    const Vec expectedDirection = {0, -1, 1};   // a direction is not shifted
+    const Vec expectedDirection = {0, -1, 1};  // a direction is not shifted
     for (int c = 0; c < 3; ++c) {
         EXPECT_NEAR(head[c], 0.0, 1e-15) << c;
         EXPECT_NEAR(location[c], expectedLocation[c], 1e-15) << c;
@@ -150,7 +150,7 @@ TEST(PrepareForces, AsManyDofsAsActuatorsIgnoresTheLimits)
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(m->forceWeight[i], 1.0) << i;
     }
-    EXPECT_EQ(m->actuatorMin[3][0], 0.0);   // no replacement either
+    EXPECT_EQ(m->actuatorMin[3][0], 0.0);  // no replacement either
     for (int r = 0; r < 6; ++r) {
         for (int c = 0; c < 6; ++c) {
             double sum = 0.0;
@@ -184,7 +184,7 @@ kintest::TableOptions fullOptions()
     kintest::TableOptions options;
     options.numVelocitySensors = 6;
     options.numForceSensors = 6;
-    options.numAccelerometers = 12;   // four triaxial groups: all six DOFs observable
+    options.numAccelerometers = 12;  // four triaxial groups: all six DOFs observable
     return options;
 }
 
@@ -220,7 +220,7 @@ TEST(PrepareHexapod, ZeroPoseIsTheDisplacementReference)
         EXPECT_EQ(disp[i], 0.0) << i;
         EXPECT_EQ(m->poseLength[i], m->referenceLength[i]) << i;
     }
-    EXPECT_EQ(m->iterationCounts[3], 5);   // restored after the force search
+    EXPECT_EQ(m->iterationCounts[3], 5);  // restored after the force search
     // Accelerometer map at the zero pose: no centripetal part, A+ A = I.
     for (int j = 0; j < m->numAccelerometers; ++j) {
         EXPECT_EQ(m->accelReference[j], 0.0);
@@ -383,8 +383,6 @@ TEST_P(PrepareRepeatable, FreshModelsPrepareBitIdentically)
 }
 
 INSTANTIATE_TEST_SUITE_P(ActuatorTypes, PrepareRepeatable, ::testing::Values(0, 1, 2, 3, 4),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return "Type" + std::to_string(info.param);
-                         });
+                         [](const ::testing::TestParamInfo<int>& info) { return "Type" + std::to_string(info.param); });
 
-} // namespace
+}  // namespace

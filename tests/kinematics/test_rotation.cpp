@@ -147,7 +147,7 @@ TEST_P(RotationAtAttitude, EulerToBodyRatesAgreesWithRotationDerivative)
 {
     ModelPtr model = attitudeModel(true);
     const auto deg = GetParam();
-    const std::array<double, 3> rates = {12.0, -7.0, 20.0};   // degrees per second
+    const std::array<double, 3> rates = {12.0, -7.0, 20.0};  // degrees per second
     const auto expected = bodyRatesFromRotation(model.get(), deg, rates);
     kinSetRotation(model.get(), deg.data());
     double body[3];
@@ -292,9 +292,9 @@ INSTANTIATE_TEST_SUITE_P(Axes, SingleRotation, ::testing::Values(3, 4, 5));
 // conversions may work in place.
 TEST(DofRateConversion, CompactVectorsFollowTheDofOrderAndMayAlias)
 {
-    ModelPtr model = dofModel({2, 5, 3});   // rotational order: yaw, roll
+    ModelPtr model = dofModel({2, 5, 3});  // rotational order: yaw, roll
     ASSERT_EQ(model->numRotDofs, 2);
-    const double compact[2] = {0.7, -1.1};   // yaw, roll
+    const double compact[2] = {0.7, -1.1};  // yaw, roll
     const double axes[3] = {-1.1, 0.0, 0.7};
     const double ratesCompact[2] = {20.0, 35.0};
     const double ratesAxes[3] = {35.0, 0.0, 20.0};
@@ -305,7 +305,7 @@ TEST(DofRateConversion, CompactVectorsFollowTheDofOrderAndMayAlias)
     kinDofEulerToBodyRates(model.get(), compact, body);
     EXPECT_EQ(body[0], full[2]);
     EXPECT_EQ(body[1], full[0]);
-    EXPECT_GT(std::abs(full[1]), 0.1);   // the turn about the pitch axis
+    EXPECT_GT(std::abs(full[1]), 0.1);  // the turn about the pitch axis
     double whole[3];
     kinDofBodyRatesToAxes(model.get(), body, whole);
     for (int k = 0; k < 3; ++k) {
@@ -334,7 +334,6 @@ TEST(DofRateConversion, CompactVectorsFollowTheDofOrderAndMayAlias)
     EXPECT_NEAR(ratesInPlace[0], compact[0], 1e-14 * scale);
     EXPECT_NEAR(ratesInPlace[1], compact[1], 1e-14 * scale);
 }
-
 
 // The rate matrices are the compact conversions, column by column: applied
 // to a rate vector they give what the conversion gives, for rotation subsets

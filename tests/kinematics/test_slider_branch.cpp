@@ -54,7 +54,7 @@ double followSlider(const Vec& b, double ell, const Vec& hStart, const Vec& hEnd
 }
 
 struct Pose {
-    std::array<double, 6> values;   // x, y, z (m), roll, pitch, yaw (deg)
+    std::array<double, 6> values;  // x, y, z (m), roll, pitch, yaw (deg)
 };
 
 class LeaningBackSlider : public ::testing::TestWithParam<Pose> {};

@@ -40,9 +40,9 @@ TEST(VelocityMatrices, ZeroAttitudeOnlyRescalesTheRotationalPart)
 {
     const double level[3] = {0.0, 0.0, 0.0};
     ModelPtr m = handModel({0, 1, 2, 3, 4, 5}, level);
-    const double angleUnit = kintest::kDeg;   // user angles in degrees
-    const double rateUnit = 0.25;             // user angular velocity unit in rad/s
-    const double speedUnit = 4.0;             // user translational velocity unit
+    const double angleUnit = kintest::kDeg;  // user angles in degrees
+    const double rateUnit = 0.25;            // user angular velocity unit in rad/s
+    const double speedUnit = 4.0;            // user translational velocity unit
     kinSetCanonicalUnit(m.get(), 0, 1, angleUnit);
     kinSetCanonicalUnit(m.get(), 1, 1, rateUnit);
     kinSetCanonicalUnit(m.get(), 1, 0, speedUnit);
@@ -172,7 +172,7 @@ TEST(VelocityMatrices, RotationalEntriesAreBodyRatesOnAHexapod)
 {
     kintest::TableOptions options;
     options.numVelocitySensors = 6;
-    ModelPtr m = kintest::makeHexapod(options);   // degrees
+    ModelPtr m = kintest::makeHexapod(options);  // degrees
     kintest::prepareGeometry(m.get());
     const std::vector<double> pose = {0.02, -0.01, 0.03, 4.0, -6.0, 10.0};
     kinActuatorGeometry(m.get(), pose.data(), m->poseLength);
@@ -182,7 +182,7 @@ TEST(VelocityMatrices, RotationalEntriesAreBodyRatesOnAHexapod)
     kinBuildVelocityMatrix(m.get());
     kinBuildDofVelocityMatrix(m.get());
 
-    const double dof[6] = {0.1, 0.2, -0.15, 3.0, -2.0, 5.0};   // m/s and deg/s (body)
+    const double dof[6] = {0.1, 0.2, -0.15, 3.0, -2.0, 5.0};  // m/s and deg/s (body)
     double act[6];
     kinDofToActuatorVelocities(m.get(), dof, act);
 
@@ -213,4 +213,4 @@ TEST(VelocityMatrices, RotationalEntriesAreBodyRatesOnAHexapod)
     }
 }
 
-} // namespace
+}  // namespace

@@ -31,12 +31,18 @@ struct Contact {
 Contact contact(int i)
 {
     switch (i) {
-    case 0: return {{0.5, 0.0, 0.2}, {0, 0, 1}, 0.8, unit({0.1, 0.05, 1.0})};
-    case 1: return {{-0.25, 0.43, 0.2}, {0, 0, 1}, 0.8, unit({-0.05, 0.1, 1.0})};
-    case 2: return {{-0.25, -0.43, 0.2}, {0, 0, 1}, 0.8, unit({0.05, -0.1, 1.0})};
-    case 3: return {{-1.2, 0.3, 0.6}, {1, 0, 0}, 0.7, unit({1.0, 0.1, 0.05})};
-    case 4: return {{-1.2, -0.3, 0.6}, {1, 0, 0}, 0.7, unit({1.0, -0.1, 0.05})};
-    default: return {{0.2, -1.2, 0.6}, {0, 1, 0}, 0.7, unit({0.1, 1.0, -0.05})};
+        case 0:
+            return {{0.5, 0.0, 0.2}, {0, 0, 1}, 0.8, unit({0.1, 0.05, 1.0})};
+        case 1:
+            return {{-0.25, 0.43, 0.2}, {0, 0, 1}, 0.8, unit({-0.05, 0.1, 1.0})};
+        case 2:
+            return {{-0.25, -0.43, 0.2}, {0, 0, 1}, 0.8, unit({0.05, -0.1, 1.0})};
+        case 3:
+            return {{-1.2, 0.3, 0.6}, {1, 0, 0}, 0.7, unit({1.0, 0.1, 0.05})};
+        case 4:
+            return {{-1.2, -0.3, 0.6}, {1, 0, 0}, 0.7, unit({1.0, -0.1, 0.05})};
+        default:
+            return {{0.2, -1.2, 0.6}, {0, 1, 0}, 0.7, unit({0.1, 1.0, -0.05})};
     }
 }
 
@@ -61,7 +67,7 @@ CrankPoints crankAt(int i, double armAngleDegrees)
     const Vec along = unit(add(scale(hIn, inward), scale(hUp, up)));
     const double b = 70.0 * kDeg;
     const Vec dir2 = add(scale(std::cos(b), along), scale(std::sin(b), across));
-    const Vec side = add(scale(std::sin(b), along), scale(-std::cos(b), across));   // in plane, perpendicular to dir2
+    const Vec side = add(scale(std::sin(b), along), scale(-std::cos(b), across));  // in plane, perpendicular to dir2
     c.rodEnd = add(c.centre, scale(0.25, dir2));
     const double a = armAngleDegrees * kDeg;
     const Vec dir1 = add(scale(std::cos(a), dir2), scale(std::sin(a), side));
@@ -85,8 +91,8 @@ void setCrank(KinModel* model, int index, const CrankPoints& c)
 ModelPtr configured(const std::vector<int32_t>& types, const TableOptions& o)
 {
     ModelPtr model(kinCreate());
-    kinConfigure(model.get(), static_cast<int>(types.size()), types.data(), o.numVelocitySensors,
-                 o.numAccelerometers, o.numForceSensors, static_cast<int>(o.dofCodes.size()), o.dofCodes.data());
+    kinConfigure(model.get(), static_cast<int>(types.size()), types.data(), o.numVelocitySensors, o.numAccelerometers,
+                 o.numForceSensors, static_cast<int>(o.dofCodes.size()), o.dofCodes.data());
     kinSetIterationCount(model.get(), 0, o.iterationCount);
     kinSetJacobianUpdateMode(model.get(), o.jacobianUpdateMode);
     kinSetVerticalAccelOffset(model.get(), 0.0);
@@ -151,32 +157,34 @@ ModelPtr makeTypeTable(int type, const TableOptions& options)
     KinModel* m = model.get();
     for (int i = 0; i < 6; ++i) {
         switch (type) {
-        case 1:
-            setPoint(m, kHead, i, headPoint(i));
-            setPoint(m, kBase, i, basePoint(i));
-            setPoint(m, kLink0, i, add(basePoint(i), {0.0, 0.0, 0.4}));
-            break;
-        case 2: {
-            const Contact c = contact(i);
-            const Vec top = add(c.foot, scale(c.stroke, c.axis));
-            setPoint(m, kHead, i, top);
-            setPoint(m, kBase, i, c.foot);
-            setPoint(m, kLink0, i, scale(dot(top, c.normal), c.normal));   // plane through the contact point
-            break;
-        }
-        case 3: {
-            const Contact c = contact(i);
-            const Vec top = add(c.foot, scale(c.stroke, c.axis));
-            setPoint(m, kHead, i, top);
-            setPoint(m, kBase, i, c.foot);
-            setPoint(m, kLink0, i, scale(dot(c.foot, c.normal), c.normal));
-            break;
-        }
-        case 4: setCrank(m, i, crankAt(i, 70.0)); break;
-        default:
-            setPoint(m, kHead, i, headPoint(i));
-            setPoint(m, kBase, i, basePoint(i));
-            break;
+            case 1:
+                setPoint(m, kHead, i, headPoint(i));
+                setPoint(m, kBase, i, basePoint(i));
+                setPoint(m, kLink0, i, add(basePoint(i), {0.0, 0.0, 0.4}));
+                break;
+            case 2: {
+                const Contact c = contact(i);
+                const Vec top = add(c.foot, scale(c.stroke, c.axis));
+                setPoint(m, kHead, i, top);
+                setPoint(m, kBase, i, c.foot);
+                setPoint(m, kLink0, i, scale(dot(top, c.normal), c.normal));  // plane through the contact point
+                break;
+            }
+            case 3: {
+                const Contact c = contact(i);
+                const Vec top = add(c.foot, scale(c.stroke, c.axis));
+                setPoint(m, kHead, i, top);
+                setPoint(m, kBase, i, c.foot);
+                setPoint(m, kLink0, i, scale(dot(c.foot, c.normal), c.normal));
+                break;
+            }
+            case 4:
+                setCrank(m, i, crankAt(i, 70.0));
+                break;
+            default:
+                setPoint(m, kHead, i, headPoint(i));
+                setPoint(m, kBase, i, basePoint(i));
+                break;
         }
     }
     finish(m, options);
@@ -231,8 +239,8 @@ void prepareGeometryAndJacobian(KinModel* model)
     prepareGeometry(model);
     kinJacobian(model);
     kinPseudoInverse(&model->jacobian[0][0], static_cast<unsigned>(model->numActuators),
-                     static_cast<unsigned>(model->numDofs), &model->jacobianPinv[0][0], nullptr,
-                     &model->work1[0][0], &model->work2[0][0], &model->work3[0][0]);
+                     static_cast<unsigned>(model->numDofs), &model->jacobianPinv[0][0], nullptr, &model->work1[0][0],
+                     &model->work2[0][0], &model->work3[0][0]);
 }
 
 void differenceJacobian(KinModel* model, const double* pose, double hLinear, double hAngle, double* out)

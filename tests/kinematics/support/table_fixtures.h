@@ -35,10 +35,10 @@ enum PointSet { kHead = 0, kBase = 1, kLink0 = 2, kLink1 = 3, kLink2 = 4, kAccel
 
 struct TableOptions {
     std::vector<int32_t> dofCodes = {0, 1, 2, 3, 4, 5};
-    bool degrees = true;             // rotational units: degrees (pi/180 in every kind) or radians
+    bool degrees = true;  // rotational units: degrees (pi/180 in every kind) or radians
     int numVelocitySensors = 0;
     int numForceSensors = 0;
-    int numAccelerometers = 0;       // 0, or up to 12: triaxial groups at four table points
+    int numAccelerometers = 0;  // 0, or up to 12: triaxial groups at four table points
     int jacobianUpdateMode = 1;
     int iterationCount = 1;
     double displacementLimit = 0.1;  // actuatorMax[0] = +limit, actuatorMin[0] = -limit
