@@ -13,6 +13,7 @@
 #include "io/json_params.h"
 #include "io/mat_files.h"
 #include "io/parameters.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -21,30 +22,11 @@ using nlohmann::json;
 
 const std::string kHexapod = HEXAPOD_DIR;
 
-class Scratch {
-public:
-    Scratch()
-    {
-        path_ = fs::temp_directory_path() / ("io-params-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(path_);
-    }
-    ~Scratch()
-    {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string operator/(const std::string& leaf) const { return (path_ / leaf).string(); }
-
-private:
-    fs::path path_;
-};
-
 void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 TEST(ParameterDoor, JsonAndMatGiveTheSameArraysAndTheSameBlock)
 {
-    Scratch dir;
+    Scratch dir("io-params");
     for (BlockKind kind : {BlockKind::Jackpos, BlockKind::Posjack}) {
         const std::string name(blockName(kind));
         const std::string jsonPath = kHexapod + (kind == BlockKind::Jackpos ? "/jackpos.json" : "/posjack.json");
@@ -60,7 +42,7 @@ TEST(ParameterDoor, JsonAndMatGiveTheSameArraysAndTheSameBlock)
 
 TEST(ParameterDoor, ListFormKeysAreJsonPathsAndTheCountIsChecked)
 {
-    Scratch dir;
+    Scratch dir("io-params");
     writeText(dir / "list.json", "[[1, 1, 1], 0]");
     const io::ParameterFile file = io::openParameterFile(dir / "list.json", "Posjack");
     EXPECT_EQ(file.keys, (std::vector<std::string>{"$[0]", "$[1]"}));
@@ -150,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ParameterDoor, OctavesTextFormatGetsAHint)
 {
-    Scratch dir;
+    Scratch dir("io-params");
     writeText(dir / "p.mat", "# Created by Octave 8.4.0\n# name: actuatorTypes\n# type: matrix\n");
     try {
         io::readParameterFile(dir / "p.mat", BlockKind::Posjack);

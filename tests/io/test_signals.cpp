@@ -13,6 +13,7 @@
 #include "io/errors.h"
 #include "io/mat_files.h"
 #include "io/signals.h"
+#include "scratch_dir.h"
 #include "test_mat_support.h"
 
 namespace {
@@ -98,30 +99,11 @@ TEST(CsvNumbers, DecimalCommaOnlyWhenAsked)
     EXPECT_FALSE(io::parseNumber("1,5.0", v, true));
 }
 
-class Scratch {
-public:
-    Scratch()
-    {
-        path_ = fs::temp_directory_path() / ("io-signals-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(path_);
-    }
-    ~Scratch()
-    {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string operator/(const std::string& leaf) const { return (path_ / leaf).string(); }
-
-private:
-    fs::path path_;
-};
-
 // A chain's MAT input: the file holds Blk_u1 before u0 (and t last); the
 // source hands out t, u0, Blk.u1 in the order of the signals.
 TEST(SignalDoor, MatSourceFollowsTheOrderOfTheSignals)
 {
-    Scratch dir;
+    Scratch dir("io-signals");
     const std::string path = dir / "in.mat";
     mat_test::writeRaw(path, [](mat_t* mat) {
         mat_test::putDouble(mat, "Blk_u1", {2, 1}, {7, 8});
@@ -151,7 +133,7 @@ TEST(SignalDoor, MatSourceFollowsTheOrderOfTheSignals)
 // exactly; a sink dropped unfinished removes its file.
 TEST(SignalDoor, SinksWriteEveryRowAndRemoveUnfinishedFiles)
 {
-    Scratch dir;
+    Scratch dir("io-signals");
     const std::size_t rows = 5000;
     auto value = [](std::size_t r, std::size_t c) {
         return 0.1 * static_cast<double>(r) - 3.0 * static_cast<double>(c);
