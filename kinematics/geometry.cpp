@@ -172,6 +172,72 @@ double crankLength(KinModel* m, int i, const PoseFrame& f)
     return len;
 }
 
+// Tables of struts only (type 0, the common case): strutLength() for all
+// actuators at once. The point sets are stored by coordinate, so the loop
+// runs across actuators and the compiler puts two of them (four where the
+// vectors are wider) in each operation, square roots and reciprocals
+// included. Writes each length to lengths[i], less offsets[i] when given.
+void strutLengths(KinModel* m, const PoseFrame& f, double* __restrict lengths, const double* __restrict offsets)
+{
+    const int n = m->numActuators;
+    const double(&rot)[3][3] = m->rotation;
+    const double r00 = rot[0][0], r01 = rot[0][1], r02 = rot[0][2];
+    const double r10 = rot[1][0], r11 = rot[1][1], r12 = rot[1][2];
+    const double r20 = rot[2][0], r21 = rot[2][1], r22 = rot[2][2];
+    const double tx = f.t.x, ty = f.t.y, tz = f.t.z;
+    const double* __restrict hx = m->headPivots[0];
+    const double* __restrict hy = m->headPivots[1];
+    const double* __restrict hz = m->headPivots[2];
+    const double* __restrict bx = m->basePivots[0];
+    const double* __restrict by = m->basePivots[1];
+    const double* __restrict bz = m->basePivots[2];
+    double* __restrict relX = m->baseRelative[0];
+    double* __restrict relY = m->baseRelative[1];
+    double* __restrict relZ = m->baseRelative[2];
+    double* __restrict unitX = m->transmission[0];
+    double* __restrict unitY = m->transmission[1];
+    double* __restrict unitZ = m->transmission[2];
+    double* __restrict actuatorLength = m->actuatorLength;
+    for (int i = 0; i < n; ++i) {
+        const double px = bx[i] - tx;
+        const double py = by[i] - ty;
+        const double pz = bz[i] - tz;
+        relX[i] = px;
+        relY[i] = py;
+        relZ[i] = pz;
+        const double dx = hx[i] - (r00 * px + r01 * py + r02 * pz);
+        const double dy = hy[i] - (r10 * px + r11 * py + r12 * pz);
+        const double dz = hz[i] - (r20 * px + r21 * py + r22 * pz);
+        const double len = std::sqrt(dx * dx + dy * dy + dz * dz);
+        const double inv = 1.0 / len;
+        unitX[i] = inv * dx;
+        unitY[i] = inv * dy;
+        unitZ[i] = inv * dz;
+        actuatorLength[i] = len;
+    }
+    if (offsets != nullptr) {
+        for (int i = 0; i < n; ++i) lengths[i] = actuatorLength[i] - offsets[i];
+    } else {
+        for (int i = 0; i < n; ++i) lengths[i] = actuatorLength[i];
+    }
+    if (f.withForces) {
+        for (int c = 0; c < 3; ++c) {
+            for (int i = 0; i < n; ++i) {
+                m->forceDirection[c][i] = m->transmission[c][i];
+                m->forcePoint[c][i] = m->headPivots[c][i];
+            }
+        }
+    }
+}
+
+bool allStruts(const KinModel* m)
+{
+    for (int i = 0; i < m->numActuators; ++i) {
+        if (m->actuatorTypes[i] != 0) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 namespace {
@@ -199,6 +265,10 @@ void evaluateGeometry(KinModel* model, const double* pose, double* lengths, cons
     const double angles[3] = {byCode[3], byCode[4], byCode[5]};
     kinSetRotation(model, angles);
     const PoseFrame frame = {{byCode[0], byCode[1], byCode[2]}, model->numForceSensors != 0};
+    if (allStruts(model)) {
+        strutLengths(model, frame, lengths, offsets);
+        return;
+    }
 
     for (int i = 0; i < model->numActuators; ++i) {
         double len = 0.0;

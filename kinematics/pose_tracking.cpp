@@ -62,34 +62,22 @@ bool kinTrackPose(KinModel* model, const double* displacements, double* pose)
     if (!plausibleSamples(model, displacements)) return false;
 
     // What the solve may overwrite and a rejected step must give back: the
-    // pose, and in update mode the Jacobian and its pseudo-inverse (the
-    // geometric state follows from the pose and is re-evaluated).
+    // pose. The geometric state, the Jacobian and its pseudo-inverse follow
+    // from the pose; a rejected step (rare) evaluates them again rather than
+    // every step saving copies of the matrices.
     double startPose[MAX_DOFS];
     for (int k = 0; k < d; ++k) startPose[k] = pose[k];
-    const bool updating = model->jacobianUpdateMode != 0;
-    double jacobian[MAX_ACTUATORS][MAX_DOFS];
-    double pinv[MAX_DOFS][MAX_ACTUATORS];
-    // Each matrix copied along its rows (the pseudo-inverse is d x n), whole
-    // rows of the local arrays' width: a constant count is a few vector
-    // moves, a count known only at run time became a string move per row.
-    // Entries beyond n or d go back unchanged.
-    if (updating) {
-        for (int i = 0; i < n; ++i)
-            for (int k = 0; k < MAX_DOFS; ++k) jacobian[i][k] = model->jacobian[i][k];
-        for (int k = 0; k < d; ++k)
-            for (int i = 0; i < MAX_ACTUATORS; ++i) pinv[k][i] = model->jacobianPinv[k][i];
-    }
 
     kinActuatorsToPose(model, displacements, pose);
     if (plausibleSolution(model, displacements, pose)) return true;
 
     for (int k = 0; k < d; ++k) pose[k] = startPose[k];
     kinActuatorGeometry(model, pose, model->poseLength);
-    if (updating) {
-        for (int i = 0; i < n; ++i)
-            for (int k = 0; k < MAX_DOFS; ++k) model->jacobian[i][k] = jacobian[i][k];
-        for (int k = 0; k < d; ++k)
-            for (int i = 0; i < MAX_ACTUATORS; ++i) model->jacobianPinv[k][i] = pinv[k][i];
+    if (model->jacobianUpdateMode != 0) {
+        kinJacobian(model);
+        kinPseudoInverse(&model->jacobian[0][0], static_cast<unsigned>(n), static_cast<unsigned>(d),
+                         &model->jacobianPinv[0][0], nullptr, &model->work1[0][0], &model->work2[0][0],
+                         &model->work3[0][0]);
     }
     return false;
 }

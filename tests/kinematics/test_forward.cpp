@@ -308,4 +308,41 @@ INSTANTIATE_TEST_SUITE_P(Tables, ForwardUpdate,
                                            UpdateCase{"slider", 1, 3, {0, 1, 2, 3, 4, 5}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A sample set the table cannot reach (each actuator almost a stroke beyond
+// its limits, in alternate directions) passes the sample check but not the
+// solution's: the step is rejected, the pose stays, and the model's lengths,
+// Jacobian and pseudo-inverse are again those of that pose, so the next good
+// sample gives what it gives a model that never saw the bad one.
+TEST(PoseTracking, ARejectedSolutionLeavesThePoseAndMatricesOfTheLastGoodStep)
+{
+    ModelPtr model = preparedTable(0, 3, 1);
+    const int n = model->numActuators;
+    const int d = model->numDofs;
+    const auto first = displacementsOf(model.get(), {0.02, -0.01, 0.015, 2.0, -1.5, 3.0});
+    std::vector<double> pose(6, 0.0);
+    ASSERT_TRUE(kinTrackPose(model.get(), first.data(), pose.data()));
+    const auto good = std::make_unique<KinModel>(*model);
+    const std::vector<double> goodPose = pose;
+
+    std::vector<double> bad(MAX_ACTUATORS, 0.0);
+    for (int i = 0; i < n; ++i) bad[static_cast<size_t>(i)] = (i % 2 == 0 ? 0.29 : -0.29);
+    EXPECT_FALSE(kinTrackPose(model.get(), bad.data(), pose.data()));
+    EXPECT_EQ(pose, goodPose);
+    const double jScale = largest(good->jacobian, n, d);
+    const double pScale = largest(good->jacobianPinv, d, n);
+    for (int i = 0; i < n; ++i) {
+        EXPECT_NEAR(model->poseLength[i], good->poseLength[i], 1e-12 * std::fabs(good->poseLength[i])) << i;
+        for (int k = 0; k < d; ++k) {
+            EXPECT_NEAR(model->jacobian[i][k], good->jacobian[i][k], 1e-12 * jScale) << i << "," << k;
+            EXPECT_NEAR(model->jacobianPinv[k][i], good->jacobianPinv[k][i], 1e-12 * pScale) << k << "," << i;
+        }
+    }
+
+    const auto next = displacementsOf(model.get(), {0.021, -0.011, 0.016, 2.1, -1.6, 3.1});
+    std::vector<double> expected = goodPose;
+    ASSERT_TRUE(kinTrackPose(good.get(), next.data(), expected.data()));
+    ASSERT_TRUE(kinTrackPose(model.get(), next.data(), pose.data()));
+    for (int k = 0; k < d; ++k) EXPECT_NEAR(pose[static_cast<size_t>(k)], expected[static_cast<size_t>(k)], 1e-12 * 3.1);
+}
+
 }  // namespace
