@@ -342,7 +342,8 @@ TEST(PoseTracking, ARejectedSolutionLeavesThePoseAndMatricesOfTheLastGoodStep)
     std::vector<double> expected = goodPose;
     ASSERT_TRUE(kinTrackPose(good.get(), next.data(), expected.data()));
     ASSERT_TRUE(kinTrackPose(model.get(), next.data(), pose.data()));
-    for (int k = 0; k < d; ++k) EXPECT_NEAR(pose[static_cast<size_t>(k)], expected[static_cast<size_t>(k)], 1e-12 * 3.1);
+    for (int k = 0; k < d; ++k)
+        EXPECT_NEAR(pose[static_cast<size_t>(k)], expected[static_cast<size_t>(k)], 1e-12 * 3.1);
 }
 
 }  // namespace
