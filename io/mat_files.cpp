@@ -13,6 +13,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #include "io/errors.h"
 #include "io/json_params.h"
@@ -380,6 +382,53 @@ std::string matVariableName(std::string_view signal)
     return name;
 }
 
+namespace {
+
+// The signal variables named first in order, read whole. A level 7 file
+// compresses each variable on its own, and inflating them is most of the
+// wait before the first step: the second half of the variables is read on
+// another thread, with its own handle, while this one reads the first. The
+// first error in the variables' order is the one thrown. A 7.3 file is read
+// here alone (HDF5's serial library is not thread-safe), as is everything
+// when no thread can be started.
+std::vector<MatVar> readSignalVariables(mat_t* mat, const std::string& path,
+                                        const std::vector<std::pair<std::string, std::string>>& order)
+{
+    std::vector<MatVar> loaded(order.size());
+    const auto readRange = [&](mat_t* from, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            loaded[i] = readDoubleVariable(from, path, order[i].first, kSignalWhat);
+    };
+    const std::size_t split = (order.size() + 1) / 2;
+    std::exception_ptr secondFailed;
+    std::thread second;
+    if (order.size() > 1 && Mat_GetVersion(mat) != MAT_FT_MAT73) {
+        try {
+            second = std::thread([&] {
+                try {
+                    MatFile own = openForReading(path);
+                    readRange(own.get(), split, order.size());
+                } catch (...) {
+                    secondFailed = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+        }
+    }
+    const std::size_t firstEnd = second.joinable() ? split : order.size();
+    try {
+        readRange(mat, 0, firstEnd);
+    } catch (...) {
+        if (second.joinable()) second.join();
+        throw;
+    }
+    if (second.joinable()) second.join();
+    if (secondFailed) std::rethrow_exception(secondFailed);
+    return loaded;
+}
+
+}  // namespace
+
 MatSignalReader::MatSignalReader(const std::string& path)
 {
     MatFile mat = openForReading(path);
@@ -419,10 +468,12 @@ MatSignalReader::MatSignalReader(const std::string& path)
     for (const auto& [k, name] : inputs) order.emplace_back(name, name);
     for (const auto& [name, signal] : qualified) order.emplace_back(name, signal);
 
+    std::vector<MatVar> loaded = readSignalVariables(mat.get(), path, order);
     std::optional<std::size_t> steps;
     std::string stepsFrom;
-    for (const auto& [name, prefix] : order) {
-        MatVar v = readDoubleVariable(mat.get(), path, name, kSignalWhat);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const auto& [name, prefix] = order[i];
+        MatVar v = std::move(loaded[i]);
         const std::vector<std::size_t> dims = dimsOf(*v);
         if (dims.size() != 2) throw InputError(path, variablePlace(name), "is " + shapeText(dims) + "; " + kSignalWhat);
         if (name == "t" && dims[1] != 1)
