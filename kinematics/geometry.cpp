@@ -230,14 +230,6 @@ void strutLengths(KinModel* m, const PoseFrame& f, double* __restrict lengths, c
     }
 }
 
-bool allStruts(const KinModel* m)
-{
-    for (int i = 0; i < m->numActuators; ++i) {
-        if (m->actuatorTypes[i] != 0) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 namespace {
@@ -265,7 +257,7 @@ void evaluateGeometry(KinModel* model, const double* pose, double* lengths, cons
     const double angles[3] = {byCode[3], byCode[4], byCode[5]};
     kinSetRotation(model, angles);
     const PoseFrame frame = {{byCode[0], byCode[1], byCode[2]}, model->numForceSensors != 0};
-    if (allStruts(model)) {
+    if (kinvec::allStruts(model)) {
         strutLengths(model, frame, lengths, offsets);
         return;
     }

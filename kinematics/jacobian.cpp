@@ -63,6 +63,50 @@ void strutRow(const KinModel* m, int i, const TurnAxes& axes, double rotationalU
     out[5] = rotationalUnit * moment.z;
 }
 
+// strutRow() for every actuator of a table of struts with all six DOFs in
+// code order. The point sets are stored by coordinate, so the rows are
+// computed across actuators, two or more to an operation, into DOF-major
+// scratch, then laid out actuator by actuator.
+void strutRows(KinModel* m, const TurnAxes& axes, double rotationalUnit)
+{
+    const int n = m->numActuators;
+    const double(&r)[3][3] = m->rotation;
+    const double r00 = r[0][0], r01 = r[0][1], r02 = r[0][2];
+    const double r10 = r[1][0], r11 = r[1][1], r12 = r[1][2];
+    const double r20 = r[2][0], r21 = r[2][1], r22 = r[2][2];
+    const double rollX = rotationalUnit * axes.roll.x;
+    const double rollY = rotationalUnit * axes.roll.y;
+    const double rollZ = rotationalUnit * axes.roll.z;
+    const double pitchX = rotationalUnit * axes.pitch.x;
+    const double pitchY = rotationalUnit * axes.pitch.y;
+    const double* __restrict tx = m->transmission[0];
+    const double* __restrict ty = m->transmission[1];
+    const double* __restrict tz = m->transmission[2];
+    const double* __restrict px = m->baseRelative[0];
+    const double* __restrict py = m->baseRelative[1];
+    const double* __restrict pz = m->baseRelative[2];
+    double rows[MAX_DOFS][MAX_ACTUATORS];
+    for (int i = 0; i < n; ++i) {
+        const double bx = r00 * tx[i] + r10 * ty[i] + r20 * tz[i];
+        const double by = r01 * tx[i] + r11 * ty[i] + r21 * tz[i];
+        const double bz = r02 * tx[i] + r12 * ty[i] + r22 * tz[i];
+        const double mx = py[i] * bz - pz[i] * by;
+        const double my = pz[i] * bx - px[i] * bz;
+        const double mz = px[i] * by - py[i] * bx;
+        rows[0][i] = bx;
+        rows[1][i] = by;
+        rows[2][i] = bz;
+        rows[3][i] = rollX * mx + rollY * my + rollZ * mz;
+        rows[4][i] = pitchX * mx + pitchY * my;
+        rows[5][i] = rotationalUnit * mz;
+    }
+    for (int i = 0; i < n; ++i) {
+        for (int k = 0; k < MAX_DOFS; ++k) {
+            m->jacobian[i][k] = rows[k][i];
+        }
+    }
+}
+
 void strutGradient(const KinModel* m, int i, const TurnAxes& axes, double (&g)[MAX_DOFS])
 {
     strutRow(m, i, axes, 1.0, g);
@@ -162,6 +206,10 @@ void analyticJacobian(KinModel* m)
     const double angleUnit = m->canonicalUnits[0][1];
     const TurnAxes axes = turnAxesOf(m);
     const bool codeOrder = allDofsInCodeOrder(m);
+    if (codeOrder && kinvec::allStruts(m)) {
+        strutRows(m, axes, angleUnit);
+        return;
+    }
     for (int i = 0; i < m->numActuators; ++i) {
         // A strut's row straight into the Jacobian: its entries go from
         // registers to their places, not through an array of the gradient.

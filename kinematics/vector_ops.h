@@ -81,6 +81,18 @@ inline bool allDofsInCodeOrder(const KinModel* m)
     return true;
 }
 
+// True when every actuator is a strut (type 0), the common table: the
+// geometry and the Jacobian then run across all actuators in one loop.
+inline bool allStruts(const KinModel* m)
+{
+    for (int i = 0; i < m->numActuators; ++i) {
+        if (m->actuatorTypes[i] != KIN_ACTUATOR_STRUT) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // out[i] = Σ_k m[i][k]·v[k] for i < rows, k < cols (row stride 24), each sum
 // in increasing k from 0.0. Called with the column count as a constant
 // (MAX_DOFS) the inner loop is unrolled completely: dofMatrixProduct picks
