@@ -282,7 +282,7 @@ void kinPseudoInverse(const double* a, unsigned m, unsigned n, double* out, cons
                       double* weighted, double* work);
 // x = A⁺·b for the unweighted pseudo-inverse A⁺ of the m x n matrix A (the
 // same form kinPseudoInverse chooses by shape) without forming A⁺: b has m
-// entries, x gets n; gram is a 24 x 24 scratch matrix, overwritten.
+// entries, x gets n; gram is a 24 x 24 scratch matrix, which may be overwritten.
 void kinPseudoInverseSolve(const double* a, unsigned m, unsigned n, const double* b, double* x, double* gram);
 
 // ---- Table pose from actuator lengths (forward.cpp) ----

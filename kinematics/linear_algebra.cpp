@@ -173,28 +173,64 @@ void transpose(const double* __restrict a, unsigned rows, unsigned cols, double*
     }
 }
 
-// Solves A·x = b with m holding A (n x n; overwritten): Gauss-Jordan, then
-// x = (P·A)⁻¹·(P·b), P the row exchanges. x may be b.
-[[gnu::always_inline]] inline void solveInPlace(double* m, unsigned n, const double* b, double* x)
+// Solves A·x = b (A n x n, row stride 24; x may be b) by Gauss-Jordan
+// elimination of [A | b] with the pivoting of gaussJordan(). The pivot rows
+// are not scaled, so the system ends diagonal: x_r is the right-hand side
+// over the diagonal element. Step i updates, in the other rows, only the
+// columns from i + 1 on (the ones left of it are done) and the right-hand
+// side: about half the work of forming the inverse. The updates run over
+// whole pairs of columns from an even column on, so that every row is read
+// in the pairs it was last written in.
+[[gnu::always_inline]] inline void solveAugmented(const double* a, unsigned n, const double* b, double* x)
 {
-    unsigned swaps[MAX_ACTUATORS];
-    gaussJordan(m, n, swaps);
-    double exchanged[MAX_ACTUATORS];
-    for (unsigned i = 0; i < n; ++i) {
-        exchanged[i] = b[i];
+    constexpr unsigned kWidth = MAX_ACTUATORS + 2;
+    const unsigned rhs = n;
+    const unsigned end = (n + 2) & ~1u;  // A, b and a zero column to an even count
+    double aug[MAX_ACTUATORS][kWidth];
+    for (unsigned r = 0; r < n; ++r) {
+        for (unsigned c = 0; c < n; ++c) {
+            aug[r][c] = row(a, r)[c];
+        }
+        aug[r][rhs] = b[r];
+        for (unsigned c = rhs + 1; c < end; ++c) {
+            aug[r][c] = 0.0;
+        }
     }
+    UNROLL_DOFS
     for (unsigned i = 0; i < n; ++i) {
-        const double t = exchanged[i];
-        exchanged[i] = exchanged[swaps[i]];
-        exchanged[swaps[i]] = t;
+        unsigned best = i;
+        double pivot = aug[i][i];
+        double largest = std::fabs(pivot);
+        for (unsigned r = i + 1; r < n; ++r) {
+            const double candidate = aug[r][i];
+            if (std::fabs(candidate) > largest) {
+                largest = std::fabs(candidate);
+                pivot = candidate;
+                best = r;
+            }
+        }
+        const double p = 1.0 / pivot;
+        const unsigned from = i & ~1u;
+        if (best != i) {
+            for (unsigned c = from; c < end; ++c) {
+                const double t = aug[i][c];
+                aug[i][c] = aug[best][c];
+                aug[best][c] = t;
+            }
+        }
+        const unsigned next = (i + 1) & ~1u;
+        UNROLL_DOFS
+        for (unsigned r = 0; r < n; ++r) {
+            if (r != i) {
+                const double f = aug[r][i] * p;
+                for (unsigned c = next; c < end; ++c) {
+                    aug[r][c] -= f * aug[i][c];
+                }
+            }
+        }
     }
     for (unsigned r = 0; r < n; ++r) {
-        const double* inverse = row(m, r);
-        double sum = 0.0;
-        for (unsigned c = 0; c < n; ++c) {
-            sum += inverse[c] * exchanged[c];
-        }
-        x[r] = sum;
+        x[r] = aug[r][rhs] / aug[r][r];
     }
 }
 
@@ -271,12 +307,7 @@ void transpose(const double* __restrict a, unsigned rows, unsigned cols, double*
                                                       double* x, double* gram)
 {
     if (m == n) {
-        for (unsigned r = 0; r < n; ++r) {
-            for (unsigned c = 0; c < n; ++c) {
-                row(gram, r)[c] = row(a, r)[c];
-            }
-        }
-        solveInPlace(gram, n, b, x);
+        solveAugmented(a, n, b, x);
         return;
     }
     if (m > n) {
@@ -286,7 +317,7 @@ void transpose(const double* __restrict a, unsigned rows, unsigned cols, double*
         for (unsigned t = 0; t < m; ++t) {
             addScaled(projected, b[t], row(a, t), n);
         }
-        solveInPlace(gram, n, projected, x);
+        solveAugmented(gram, n, projected, x);
         return;
     }
     // Minimum norm: x = Aᵀ·y with (A·Aᵀ)·y = b; A·Aᵀ from dot products of
@@ -302,7 +333,7 @@ void transpose(const double* __restrict a, unsigned rows, unsigned cols, double*
         }
     }
     double y[MAX_ACTUATORS];
-    solveInPlace(gram, m, b, y);
+    solveAugmented(gram, m, b, y);
     for (unsigned j = 0; j < n; ++j) {
         x[j] = 0.0;
     }

@@ -548,7 +548,8 @@ TEST_P(PseudoInverseSolve, EqualsThePseudoInverseTimesTheVector)
 
 INSTANTIATE_TEST_SUITE_P(Shapes, PseudoInverseSolve,
                          ::testing::Values(SolveShape{6, 6}, SolveShape{1, 1}, SolveShape{7, 7}, SolveShape{24, 6},
-                                           SolveShape{9, 3}, SolveShape{3, 9}, SolveShape{5, 6}, SolveShape{12, 8}),
+                                           SolveShape{9, 3}, SolveShape{3, 9}, SolveShape{5, 6}, SolveShape{12, 8},
+                                           SolveShape{24, 24}),
                          [](const auto& info) {
                              return std::to_string(info.param.m) + "x" + std::to_string(info.param.n);
                          });
