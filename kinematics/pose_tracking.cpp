@@ -10,6 +10,7 @@
 #include "kinematics/kinmodel.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -17,40 +18,51 @@ namespace {
 // strokes (maximum − minimum): a real actuator cannot be there.
 constexpr double kStrokesOutside = 1.0;
 
-// The stroke of actuator i, or 0 when its limits give none (unset, equal or
-// not finite); then only finiteness is judged.
-double strokeOf(const KinModel* model, int i)
-{
-    const double stroke = model->actuatorMax[0][i] - model->actuatorMin[0][i];
-    return std::isfinite(stroke) && stroke > 0.0 ? stroke : 0.0;
-}
+// Both checks run over every actuator without an early exit, the verdicts
+// combined with & rather than && (all of it ordinary floating-point
+// comparisons): the compiler takes two actuators at a time and the loops
+// have no branch to mispredict.
+
+// Whether actuator i's limits give it a stroke (maximum − minimum, finite and
+// positive); without one only finiteness is judged.
+inline bool hasStroke(double stroke) { return stroke > 0.0 && stroke <= std::numeric_limits<double>::max(); }
+
+inline bool finite(double x) { return std::fabs(x) <= std::numeric_limits<double>::max(); }
 
 bool plausibleSamples(const KinModel* model, const double* displacements)
 {
+    bool plausible = true;
     for (int i = 0; i < model->numActuators; ++i) {
         const double value = displacements[i];
-        if (!std::isfinite(value)) return false;
-        const double stroke = strokeOf(model, i);
-        if (stroke > 0.0 && (value > model->actuatorMax[0][i] + kStrokesOutside * stroke ||
-                             value < model->actuatorMin[0][i] - kStrokesOutside * stroke))
-            return false;
+        const double high = model->actuatorMax[0][i];
+        const double low = model->actuatorMin[0][i];
+        const double stroke = high - low;
+        const bool inside = value <= high + kStrokesOutside * stroke && value >= low - kStrokesOutside * stroke;
+        const bool isFinite = finite(value);
+        const bool bounded = !hasStroke(stroke) || inside;
+        plausible &= isFinite & bounded;
     }
-    return true;
+    return plausible;
 }
 
 // The solve reached a finite pose whose lengths are within a stroke of the
 // targets (a converging step is far closer; a diverging one is not).
 bool plausibleSolution(const KinModel* model, const double* displacements, const double* pose)
 {
-    for (int k = 0; k < model->numDofs; ++k)
-        if (!std::isfinite(pose[k])) return false;
+    bool plausible = true;
+    for (int k = 0; k < model->numDofs; ++k) {
+        const bool isFinite = finite(pose[k]);
+        plausible &= isFinite;
+    }
     for (int i = 0; i < model->numActuators; ++i) {
         const double residual = displacements[i] + model->referenceLength[i] - model->poseLength[i];
-        if (!std::isfinite(residual)) return false;
-        const double stroke = strokeOf(model, i);
-        if (model->sensorActive[0][i] != 0 && stroke > 0.0 && std::fabs(residual) > stroke) return false;
+        const double stroke = model->actuatorMax[0][i] - model->actuatorMin[0][i];
+        const bool judged = model->sensorActive[0][i] != 0 && hasStroke(stroke);
+        const bool isFinite = finite(residual);
+        const bool close = !judged || std::fabs(residual) <= stroke;
+        plausible &= isFinite & close;
     }
-    return true;
+    return plausible;
 }
 
 }  // namespace
