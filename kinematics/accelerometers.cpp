@@ -258,21 +258,15 @@ void kinAccelsToDof(KinModel* model, const double* readings, double* dofAccels)
     if (!separableMap(model)) {
         double offsets[MAX_ACTUATORS];
         buildMapAtPose(model, offsets);
-        kinPseudoInverse(&model->accelMatrixAtPose[0][0], static_cast<unsigned>(a), static_cast<unsigned>(d),
-                         &model->accelPinvAtPose[0][0], nullptr, &model->work1[0][0], &model->work2[0][0],
-                         &model->work3[0][0]);
         double motion[MAX_ACTUATORS];
         for (int j = 0; j < a; ++j) {
             motion[j] =
                 (readings[j] - model->accelReference[j] - offsets[j]) * static_cast<double>(model->sensorActive[2][j]);
         }
-        for (int k = 0; k < d; ++k) {
-            double sum = 0.0;
-            for (int j = 0; j < a; ++j) {
-                sum += motion[j] * model->accelPinvAtPose[k][j];
-            }
-            dofAccels[k] = sum;
-        }
+        // The map of this pose serves this one vector: solved, its
+        // pseudo-inverse not formed.
+        kinPseudoInverseSolve(&model->accelMatrixAtPose[0][0], static_cast<unsigned>(a), static_cast<unsigned>(d),
+                              motion, dofAccels, &model->work1[0][0]);
         return;
     }
 

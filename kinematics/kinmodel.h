@@ -147,7 +147,6 @@ struct KinModel {
     // the translations (see accelerometers.cpp): the map at the pose last
     // evaluated and its pseudo-inverse, made by kinAccelsToDof.
     double accelMatrixAtPose[MAX_ACTUATORS][MAX_ACTUATORS];  // a x d
-    double accelPinvAtPose[MAX_ACTUATORS][MAX_ACTUATORS];    // d x a
     double forceDistMatrix[MAX_ACTUATORS][MAX_ACTUATORS];    // n x d
     double forceMatrix[MAX_ACTUATORS][MAX_ACTUATORS];        // d x n
 

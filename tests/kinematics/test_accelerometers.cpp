@@ -243,6 +243,32 @@ TEST(AccelMaps, ForwardAndBackwardInvertEachOtherAtARotatedAttitude)
     }
 }
 
+// DOF sets whose map depends on the pose (two rotations, or tilting with
+// translations missing): the readings of DOF accelerations go back to the
+// same accelerations, the map of the pose solved by least squares.
+TEST(AccelMaps, PoseDependentMapsInvertEachOther)
+{
+    const std::vector<std::vector<int32_t>> sets = {{0, 1, 2, 3, 4}, {2, 3, 4}, {0, 1, 5, 3}, {0, 3}};
+    for (const auto& dofs : sets) {
+        SCOPED_TRACE(::testing::PrintToString(dofs));
+        Model m = accelModel(dofs, kSixAccels);
+        kinSetVerticalAccelOffset(m.get(), 9.81);
+        const double angles[3] = {0.3, -0.2, 0.9};
+        kinSetRotation(m.get(), angles);
+        kinBuildAccelMatrix(m.get());
+        const double rates[3] = {0.2, 0.5, -0.3};
+        kinAccelCentripetal(m.get(), rates);
+        const double all[6] = {0.5, -1.5, 2.0, 0.25, -0.75, 1.25};
+        std::vector<double> acc(dofs.size());
+        for (size_t k = 0; k < dofs.size(); ++k) acc[k] = all[k];
+        double readings[6];
+        kinDofToAccels(m.get(), acc.data(), readings);
+        std::vector<double> back(dofs.size(), 0.0);
+        kinAccelsToDof(m.get(), readings, back.data());
+        for (size_t k = 0; k < dofs.size(); ++k) EXPECT_NEAR(back[k], acc[k], 1e-12) << k;
+    }
+}
+
 TEST(AccelMaps, InactiveAccelerometerIsLeftOut)
 {
     Model m = accelModel({0, 1, 2}, {{{0, 0, 0}, {1, 0, 0}}, {{0, 0, 0}, {0, 1, 0}}, {{0, 0, 0}, {0, 0, 1}}});
