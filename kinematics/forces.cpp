@@ -88,16 +88,26 @@ void buildFromVelocityMatrix(KinModel* model)
     }
 }
 
-// force = D * dof, for every actuator.
-void applyDistribution(const KinModel* model, const double* dofForces, double* actuatorForces)
+// force = D * dof, for every actuator, with D the weighted pseudo-inverse of
+// the force matrix that kinBuildForceDistribution forms: the formed D while it
+// is current, else solved for the one vector without forming D.
+void applyDistribution(KinModel* model, const double* dofForces, double* actuatorForces)
 {
-    kinvec::dofMatrixProduct(model->forceDistMatrix, model->numActuators, model->numDofs, dofForces, actuatorForces);
+    if (model->forceDistCurrent != 0) {
+        kinvec::dofMatrixProduct(model->forceDistMatrix, model->numActuators, model->numDofs, dofForces,
+                                 actuatorForces);
+        return;
+    }
+    kinPseudoInverseSolve(&model->forceMatrix[0][0], static_cast<unsigned>(model->numDofs),
+                          static_cast<unsigned>(model->numActuators), dofForces, actuatorForces, &model->work1[0][0],
+                          model->forceWeight);
 }
 
 }  // namespace
 
 void kinBuildForceMatrix(KinModel* model)
 {
+    model->forceDistCurrent = 0;
     if (model->modeFlags[3] != 0) {
         buildFromForceLines(model);
     } else {
@@ -105,29 +115,38 @@ void kinBuildForceMatrix(KinModel* model)
     }
 }
 
-void kinBuildForceDistribution(KinModel* model, const double* forces)
+void kinSetForceWeights(KinModel* model, const double* forces)
 {
+    if (model->asymmetricForceLimits != 1) return;
     const int n = model->numActuators;
-    if (model->asymmetricForceLimits == 1) {
-        double largest = 0.0;
-        for (int i = 0; i < n; ++i) {
-            // A NaN force takes the compression capacity, like a push.
-            const bool pulling = forces != nullptr && forces[i] < 0.0;
-            const double w = pulling ? -model->actuatorMin[3][i] : model->actuatorMax[3][i];
-            model->forceWeight[i] = w;
-            if (w > largest) {
-                largest = w;
-            }
-        }
-        const double scale = largest > 0.0 ? 1.0 / largest : 1.0;
-        for (int i = 0; i < n; ++i) {
-            model->forceWeight[i] *= scale;
+    double weight[MAX_ACTUATORS];
+    double largest = 0.0;
+    for (int i = 0; i < n; ++i) {
+        // A NaN force takes the compression capacity, like a push.
+        const bool pulling = forces != nullptr && forces[i] < 0.0;
+        weight[i] = pulling ? -model->actuatorMin[3][i] : model->actuatorMax[3][i];
+        if (weight[i] > largest) {
+            largest = weight[i];
         }
     }
+    const double scale = largest > 0.0 ? 1.0 / largest : 1.0;
+    bool changed = false;
+    for (int i = 0; i < n; ++i) {
+        const double w = weight[i] * scale;
+        changed = changed || !(w == model->forceWeight[i]);
+        model->forceWeight[i] = w;
+    }
+    // The same weights (no force changed side) keep the distribution.
+    if (changed) model->forceDistCurrent = 0;
+}
 
-    kinPseudoInverse(&model->forceMatrix[0][0], static_cast<unsigned>(model->numDofs), static_cast<unsigned>(n),
-                     &model->forceDistMatrix[0][0], model->forceWeight, &model->work1[0][0], &model->work2[0][0],
-                     &model->work3[0][0]);
+void kinBuildForceDistribution(KinModel* model, const double* forces)
+{
+    kinSetForceWeights(model, forces);
+    kinPseudoInverse(&model->forceMatrix[0][0], static_cast<unsigned>(model->numDofs),
+                     static_cast<unsigned>(model->numActuators), &model->forceDistMatrix[0][0], model->forceWeight,
+                     &model->work1[0][0], &model->work2[0][0], &model->work3[0][0]);
+    model->forceDistCurrent = 1;
 }
 
 void kinForcesToDof(KinModel* model, const double* readings, double* dofForces)
@@ -148,7 +167,7 @@ void kinDistributeForces(KinModel* model, const double* dofForces, double* actua
         const int passes = model->iterationCounts[3];
         for (int pass = 0; pass < passes; ++pass) {
             applyDistribution(model, dofForces, actuatorForces);
-            kinBuildForceDistribution(model, actuatorForces);
+            kinSetForceWeights(model, actuatorForces);
         }
     }
     applyDistribution(model, dofForces, actuatorForces);
@@ -157,8 +176,6 @@ void kinDistributeForces(KinModel* model, const double* dofForces, double* actua
 void kinDofToActuatorForces(KinModel* model, const double* dofForces, double* actuatorForces)
 {
     // Start from the weights of the forces of the previous call.
-    if (model->asymmetricForceLimits == 1) {
-        kinBuildForceDistribution(model, actuatorForces);
-    }
+    kinSetForceWeights(model, actuatorForces);
     kinDistributeForces(model, dofForces, actuatorForces);
 }

@@ -166,6 +166,9 @@ struct KinModel {
     double referenceLength[MAX_ACTUATORS];
     double poseLength[MAX_ACTUATORS];
     double forceWeight[MAX_ACTUATORS];
+    // 1 while forceDistMatrix is the distribution of forceMatrix and
+    // forceWeight as they are (kinBuildForceDistribution formed it since).
+    int32_t forceDistCurrent;
     double transmission[3][MAX_ACTUATORS];
     double forceDirection[3][MAX_ACTUATORS];
     double forcePoint[3][MAX_ACTUATORS];
@@ -279,10 +282,12 @@ void kinJacobian(KinModel* model);
 void kinInvertMatrix(const double* a, unsigned n, double* out, double* scratch);
 void kinPseudoInverse(const double* a, unsigned m, unsigned n, double* out, const double* weights, double* gram,
                       double* weighted, double* work);
-// x = A⁺·b for the unweighted pseudo-inverse A⁺ of the m x n matrix A (the
-// same form kinPseudoInverse chooses by shape) without forming A⁺: b has m
-// entries, x gets n; gram is a 24 x 24 scratch matrix, which may be overwritten.
-void kinPseudoInverseSolve(const double* a, unsigned m, unsigned n, const double* b, double* x, double* gram);
+// x = A⁺·b for the pseudo-inverse A⁺ of the m x n matrix A that
+// kinPseudoInverse forms with the same weights (null: unweighted) without
+// forming A⁺: b has m entries, x gets n; gram is a 24 x 24 scratch matrix,
+// which may be overwritten.
+void kinPseudoInverseSolve(const double* a, unsigned m, unsigned n, const double* b, double* x, double* gram,
+                           const double* weights = nullptr);
 
 // ---- Table pose from actuator lengths (forward.cpp) ----
 void kinActuatorsToPose(KinModel* model, const double* displacements, double* pose);
@@ -311,7 +316,16 @@ void kinDofToActuatorVelocities(KinModel* model, const double* dofVelocities, do
 void kinVelocitiesToDof(KinModel* model, const double* readings, double* dofVelocities);
 
 // ---- Force transforms (forces.cpp) ----
+// The distribution D (forceDistMatrix) is the forceWeight-weighted
+// pseudo-inverse of forceMatrix. kinSetForceWeights re-weights by the sign of
+// each actuator's force when the force limits are asymmetric (nothing
+// otherwise; forces may be null: the compression capacities);
+// kinBuildForceDistribution does that and forms D. kinDistributeForces and
+// kinDofToActuatorForces apply D to DOF forces: forceDistMatrix while it is
+// current, else a solve with forceMatrix and forceWeight as they are, without
+// forming D (a force matrix or weights that change every step).
 void kinBuildForceMatrix(KinModel* model);
+void kinSetForceWeights(KinModel* model, const double* forces);
 void kinBuildForceDistribution(KinModel* model, const double* forces);  // forces may be null
 void kinForcesToDof(KinModel* model, const double* readings, double* dofForces);
 void kinDistributeForces(KinModel* model, const double* dofForces, double* actuatorForces);

@@ -229,8 +229,10 @@ void transpose(const double* __restrict a, unsigned rows, unsigned cols, double*
             }
         }
     }
+    // + 0.0 turns −0 (a zero right-hand side over a negative diagonal
+    // element) into 0: zero forces print as 0, not -0.
     for (unsigned r = 0; r < n; ++r) {
-        x[r] = aug[r][rhs] / aug[r][r];
+        x[r] = aug[r][rhs] / aug[r][r] + 0.0;
     }
 }
 
@@ -304,29 +306,41 @@ void transpose(const double* __restrict a, unsigned rows, unsigned cols, double*
 
 // kinPseudoInverseSolve, inlined like invert().
 [[gnu::always_inline]] inline void pseudoInverseSolve(const double* a, unsigned m, unsigned n, const double* b,
-                                                      double* x, double* gram)
+                                                      double* x, double* gram, const double* weights)
 {
     if (m == n) {
         solveAugmented(a, n, b, x);
         return;
     }
+    // wa: W·A (least squares, a weight per row) or A·W (minimum norm, a
+    // weight per column); A itself without weights.
+    double scaled[MAX_ACTUATORS * MAX_ACTUATORS];
+    const double* wa = a;
+    if (weights != nullptr) {
+        for (unsigned k = 0; k < m; ++k) {
+            for (unsigned j = 0; j < n; ++j) {
+                row(scaled, k)[j] = row(a, k)[j] * weights[m < n ? j : k];
+            }
+        }
+        wa = scaled;
+    }
     if (m > n) {
-        // Normal equations: (Aᵀ·A)·x = Aᵀ·b.
-        symmetricProduct(gram, n, m, a, a, true);
+        // Normal equations: (Aᵀ·W·A)·x = Aᵀ·W·b.
+        symmetricProduct(gram, n, m, a, wa, true);
         double projected[MAX_ACTUATORS] = {};
         for (unsigned t = 0; t < m; ++t) {
-            addScaled(projected, b[t], row(a, t), n);
+            addScaled(projected, b[t], row(wa, t), n);
         }
         solveAugmented(gram, n, projected, x);
         return;
     }
-    // Minimum norm: x = Aᵀ·y with (A·Aᵀ)·y = b; A·Aᵀ from dot products of
-    // A's rows, mirrored.
+    // Minimum norm: x = W·Aᵀ·y with (A·W·Aᵀ)·y = b; A·W·Aᵀ from dot products
+    // of rows, mirrored.
     for (unsigned i = 0; i < m; ++i) {
         for (unsigned k = i; k < m; ++k) {
             double sum = 0.0;
             for (unsigned t = 0; t < n; ++t) {
-                sum += row(a, i)[t] * row(a, k)[t];
+                sum += row(wa, i)[t] * row(a, k)[t];
             }
             row(gram, i)[k] = sum;
             row(gram, k)[i] = sum;
@@ -338,7 +352,7 @@ void transpose(const double* __restrict a, unsigned rows, unsigned cols, double*
         x[j] = 0.0;
     }
     for (unsigned k = 0; k < m; ++k) {
-        addScaled(x, y[k], row(a, k), n);
+        addScaled(x, y[k], row(wa, k), n);
     }
 }
 
@@ -386,14 +400,15 @@ void rectangularPseudoInverse(const double* a, unsigned m, unsigned n, double* o
 }
 
 WIDE_VECTOR_CLONES
-void rectangularSolve(const double* a, unsigned m, unsigned n, const double* b, double* x, double* gram)
+void rectangularSolve(const double* a, unsigned m, unsigned n, const double* b, double* x, double* gram,
+                      const double* weights)
 {
     if (n == MAX_DOFS) {
-        pseudoInverseSolve(a, m, MAX_DOFS, b, x, gram);
+        pseudoInverseSolve(a, m, MAX_DOFS, b, x, gram, weights);
     } else if (m == MAX_DOFS) {
-        pseudoInverseSolve(a, MAX_DOFS, n, b, x, gram);
+        pseudoInverseSolve(a, MAX_DOFS, n, b, x, gram, weights);
     } else {
-        pseudoInverseSolve(a, m, n, b, x, gram);
+        pseudoInverseSolve(a, m, n, b, x, gram, weights);
     }
 }
 
@@ -409,13 +424,14 @@ void kinPseudoInverse(const double* a, unsigned m, unsigned n, double* out, cons
     }
 }
 
-void kinPseudoInverseSolve(const double* a, unsigned m, unsigned n, const double* b, double* x, double* gram)
+void kinPseudoInverseSolve(const double* a, unsigned m, unsigned n, const double* b, double* x, double* gram,
+                           const double* weights)
 {
     if (m == n && n == MAX_DOFS) {
-        pseudoInverseSolve(a, MAX_DOFS, MAX_DOFS, b, x, gram);
+        pseudoInverseSolve(a, MAX_DOFS, MAX_DOFS, b, x, gram, nullptr);
     } else if (m == n) {
-        pseudoInverseSolve(a, m, n, b, x, gram);
+        pseudoInverseSolve(a, m, n, b, x, gram, nullptr);
     } else {
-        rectangularSolve(a, m, n, b, x, gram);
+        rectangularSolve(a, m, n, b, x, gram, weights);
     }
 }

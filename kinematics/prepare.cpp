@@ -49,6 +49,7 @@ void prepareForceWeights(KinModel* model)
         }
         model->asymmetricForceLimits = 0;
     }
+    model->forceDistCurrent = 0;
 }
 
 // Central-difference steps of the Jacobian: a thousandth of the largest stroke

@@ -434,10 +434,10 @@ void Table::actuatorForces(std::span<const double> poses, std::span<const double
                 kinBuildVelocityMatrix(model);
             }
             kinBuildForceMatrix(model);
-            kinBuildForceDistribution(model, force);
-        } else if (model->asymmetricForceLimits == 1) {
-            kinBuildForceDistribution(model, force);
         }
+        // The weights of the previous step's forces (asymmetric limits); the
+        // distribution is solved from the force matrix, not formed.
+        kinSetForceWeights(model, force);
         double dofForce[MAX_DOFS] = {};
         std::copy_n(&dofForces[r * d], d, dofForce);
         kinDistributeForces(model, dofForce, force);

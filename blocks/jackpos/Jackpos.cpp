@@ -143,7 +143,7 @@ void actuatorToTable(JackposIvars* ivars)
         // consistent set; otherwise they are replaced by the distribution of
         // the DOF forces they produce.
         if (d != n) {
-            if (updateMode != 0 || model->asymmetricForceLimits == 1) kinBuildForceDistribution(model, force);
+            kinSetForceWeights(model, force);
             kinDistributeForces(model, dofForce, force);
         }
     }

@@ -140,10 +140,10 @@ void tableToActuator(PosjackIvars* ivars)
                 kinBuildVelocityMatrix(model);
             }
             kinBuildForceMatrix(model);
-            kinBuildForceDistribution(model, actuatorForce);
-        } else if (model->asymmetricForceLimits == 1) {
-            kinBuildForceDistribution(model, actuatorForce);
         }
+        // The weights of the previous step's forces (asymmetric limits); the
+        // distribution is solved from the force matrix, not formed.
+        kinSetForceWeights(model, actuatorForce);
         kinDistributeForces(model, dofForce, actuatorForce);
     }
 

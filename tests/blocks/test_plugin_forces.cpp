@@ -10,6 +10,7 @@
 #include "kinematics/kinmodel.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -133,8 +134,16 @@ TEST(PosjackForces, ForceLineFormKeepsThePlainSequence)
     kinBuildForceMatrix(model.get());
     kinBuildForceDistribution(model.get(), previous);
     kinDistributeForces(model.get(), DOF_FORCE.data(), expected);
-    for (double f : forces) EXPECT_TRUE(std::isfinite(f));
-    EXPECT_EQ(forces, std::vector<double>(expected, expected + 6));
+    // The block solves with the force matrix of the step instead of forming
+    // the distribution: the same forces to rounding.
+    double scale = 0.0;
+    for (int i = 0; i < 6; ++i) scale = std::max(scale, std::fabs(expected[i]));
+    ASSERT_GT(scale, 0.0);
+    ASSERT_EQ(forces.size(), 6u);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_TRUE(std::isfinite(forces[static_cast<size_t>(i)]));
+        EXPECT_NEAR(forces[static_cast<size_t>(i)], expected[i], 1e-12 * scale) << i;
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -487,17 +488,27 @@ TEST(Transcription, PseudoInverseAgreesToRounding)
 
 struct SolveShape {
     int m, n;
+    bool weighted = false;  // a weight per row (tall) or column (wide), ignored when square
 };
+
+void PrintTo(const SolveShape& shape, std::ostream* os)
+{
+    *os << shape.m << "x" << shape.n << (shape.weighted ? " weighted" : "");
+}
 
 class PseudoInverseSolve : public ::testing::TestWithParam<SolveShape> {};
 
-// x = A⁺·b in all three forms: the same vector as the formed pseudo-inverse
-// times b (to rounding), and for the square and the wide forms an exact
-// solution (A·x = b); for the tall form the residual is orthogonal to A's
-// columns (Aᵀ·(A·x − b) = 0), which is what least squares means.
+// x = A⁺·b in all three forms, unweighted and weighted: the same vector as
+// the formed pseudo-inverse times b (to rounding), and for the square and the
+// wide forms an exact solution (A·x = b); for the tall form the residual is
+// orthogonal to A's columns (Aᵀ·W·(A·x − b) = 0), which is what (weighted)
+// least squares means.
 TEST_P(PseudoInverseSolve, EqualsThePseudoInverseTimesTheVector)
 {
-    const auto [m, n] = GetParam();
+    const auto [m, n, weighted] = GetParam();
+    std::vector<double> weights(static_cast<size_t>(std::max(m, n)));
+    for (size_t k = 0; k < weights.size(); ++k) weights[k] = 0.25 + 0.5 * (1.0 + std::sin(2.1 * k));
+    const double* w = weighted ? weights.data() : nullptr;
     const Block a = rectangular(m, n);
     std::vector<double> b(static_cast<size_t>(m));
     for (int i = 0; i < m; ++i) {
@@ -506,12 +517,12 @@ TEST_P(PseudoInverseSolve, EqualsThePseudoInverseTimesTheVector)
     Block pinv;
     Scratch s;
     Block aCopy = a;
-    kinPseudoInverse(aCopy.data(), static_cast<unsigned>(m), static_cast<unsigned>(n), pinv.data(), nullptr,
-                     s.gram.data(), s.weighted.data(), s.work.data());
+    kinPseudoInverse(aCopy.data(), static_cast<unsigned>(m), static_cast<unsigned>(n), pinv.data(), w, s.gram.data(),
+                     s.weighted.data(), s.work.data());
     std::vector<double> x(static_cast<size_t>(n), -777.0);
     Block gram;
     kinPseudoInverseSolve(aCopy.data(), static_cast<unsigned>(m), static_cast<unsigned>(n), b.data(), x.data(),
-                          gram.data());
+                          gram.data(), w);
     for (int r = 0; r < S; ++r) {
         for (int c = 0; c < S; ++c) {
             ASSERT_EQ(aCopy(r, c), a(r, c)) << "input changed at " << r << "," << c;
@@ -540,18 +551,29 @@ TEST_P(PseudoInverseSolve, EqualsThePseudoInverseTimesTheVector)
     for (int j = 0; j < (m > n ? n : m); ++j) {
         double projection = 0.0;
         for (int i = 0; i < m; ++i) {
-            projection += (m > n ? a(i, j) : (i == j ? 1.0 : 0.0)) * residual[static_cast<size_t>(i)];
+            const double weight = w != nullptr ? w[i] : 1.0;
+            projection += (m > n ? a(i, j) * weight : (i == j ? 1.0 : 0.0)) * residual[static_cast<size_t>(i)];
         }
         EXPECT_NEAR(projection, 0.0, 1e-13) << j;
+    }
+    // A zero vector solves to zeros, none of them −0 (zero forces print as 0).
+    const std::vector<double> zero(static_cast<size_t>(m), 0.0);
+    kinPseudoInverseSolve(aCopy.data(), static_cast<unsigned>(m), static_cast<unsigned>(n), zero.data(), x.data(),
+                          gram.data(), w);
+    for (int j = 0; j < n; ++j) {
+        EXPECT_EQ(x[static_cast<size_t>(j)], 0.0) << j;
+        EXPECT_FALSE(std::signbit(x[static_cast<size_t>(j)])) << j;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, PseudoInverseSolve,
                          ::testing::Values(SolveShape{6, 6}, SolveShape{1, 1}, SolveShape{7, 7}, SolveShape{24, 6},
                                            SolveShape{9, 3}, SolveShape{3, 9}, SolveShape{5, 6}, SolveShape{12, 8},
-                                           SolveShape{24, 24}),
+                                           SolveShape{24, 24}, SolveShape{24, 6, true}, SolveShape{6, 24, true},
+                                           SolveShape{6, 6, true}, SolveShape{5, 9, true}),
                          [](const auto& info) {
-                             return std::to_string(info.param.m) + "x" + std::to_string(info.param.n);
+                             return std::to_string(info.param.m) + "x" + std::to_string(info.param.n) +
+                                    (info.param.weighted ? "_weighted" : "");
                          });
 
 TEST(PseudoInverseSolve, SingularMatrixGivesNonFiniteValues)
