@@ -312,20 +312,19 @@ void transpose(const double* __restrict a, unsigned rows, unsigned cols, double*
         solveAugmented(a, n, b, x);
         return;
     }
-    // wa: W·A (least squares, a weight per row) or A·W (minimum norm, a
-    // weight per column); A itself without weights.
     double scaled[MAX_ACTUATORS * MAX_ACTUATORS];
-    const double* wa = a;
-    if (weights != nullptr) {
-        for (unsigned k = 0; k < m; ++k) {
-            for (unsigned j = 0; j < n; ++j) {
-                row(scaled, k)[j] = row(a, k)[j] * weights[m < n ? j : k];
-            }
-        }
-        wa = scaled;
-    }
     if (m > n) {
-        // Normal equations: (Aᵀ·W·A)·x = Aᵀ·W·b.
+        // Normal equations: (Aᵀ·W·A)·x = Aᵀ·W·b, with W·A (a weight per
+        // row) in scaled; A itself without weights.
+        const double* wa = a;
+        if (weights != nullptr) {
+            for (unsigned k = 0; k < m; ++k) {
+                for (unsigned j = 0; j < n; ++j) {
+                    row(scaled, k)[j] = row(a, k)[j] * weights[k];
+                }
+            }
+            wa = scaled;
+        }
         symmetricProduct(gram, n, m, a, wa, true);
         double projected[MAX_ACTUATORS] = {};
         for (unsigned t = 0; t < m; ++t) {
@@ -334,25 +333,25 @@ void transpose(const double* __restrict a, unsigned rows, unsigned cols, double*
         solveAugmented(gram, n, projected, x);
         return;
     }
-    // Minimum norm: x = W·Aᵀ·y with (A·W·Aᵀ)·y = b; A·W·Aᵀ from dot products
-    // of rows, mirrored.
-    for (unsigned i = 0; i < m; ++i) {
-        for (unsigned k = i; k < m; ++k) {
-            double sum = 0.0;
-            for (unsigned t = 0; t < n; ++t) {
-                sum += row(wa, i)[t] * row(a, k)[t];
-            }
-            row(gram, i)[k] = sum;
-            row(gram, k)[i] = sum;
+    // Minimum norm: x = W·Aᵀ·y with (A·W·Aᵀ)·y = b. W·Aᵀ (n x m, a weight
+    // per column of A) in scaled makes A·W·Aᵀ a sum over the long dimension
+    // like the Gram matrix of the normal equations.
+    for (unsigned j = 0; j < n; ++j) {
+        const double w = weights != nullptr ? weights[j] : 1.0;
+        for (unsigned k = 0; k < m; ++k) {
+            row(scaled, j)[k] = row(a, k)[j] * w;
         }
     }
+    symmetricProduct(gram, m, n, a, scaled);
     double y[MAX_ACTUATORS];
     solveAugmented(gram, m, b, y);
     for (unsigned j = 0; j < n; ++j) {
-        x[j] = 0.0;
-    }
-    for (unsigned k = 0; k < m; ++k) {
-        addScaled(x, y[k], row(wa, k), n);
+        const double* wt = row(scaled, j);
+        double sum = 0.0;
+        for (unsigned k = 0; k < m; ++k) {
+            sum += wt[k] * y[k];
+        }
+        x[j] = sum;
     }
 }
 
