@@ -210,6 +210,7 @@ void analyticJacobian(KinModel* m)
         strutRows(m, axes, angleUnit);
         return;
     }
+    kinSetRotationDerivatives(m);
     for (int i = 0; i < m->numActuators; ++i) {
         // A strut's row straight into the Jacobian: its entries go from
         // registers to their places, not through an array of the gradient.

@@ -150,7 +150,8 @@ struct KinModel {
     double forceDistMatrix[MAX_ACTUATORS][MAX_ACTUATORS];    // n x d
     double forceMatrix[MAX_ACTUATORS][MAX_ACTUATORS];        // d x n
 
-    // Attitude of the last kinSetRotation
+    // Attitude of the last kinSetRotation; its derivatives by roll, pitch
+    // and yaw (per radian) as kinSetRotationDerivatives last set them
     double rotation[3][3];
     double rotationDRoll[3][3];
     double rotationDPitch[3][3];
@@ -247,7 +248,13 @@ double kinGetMinimum(const KinModel* model, int space, int kind, int index);
 void kinSetModeFlag(KinModel* model, int index, int value);
 
 // ---- Pose and frame geometry (rotation.cpp) ----
+// rotation and angleCosSin of the angles (roll, pitch, yaw in the user's
+// angle unit). The partial derivatives rotationDRoll, rotationDPitch and
+// rotationDYaw of that attitude are set apart by kinSetRotationDerivatives,
+// from angleCosSin: only the analytic Jacobian of non-strut actuators reads
+// them.
 void kinSetRotation(KinModel* model, const double angles[3]);
+void kinSetRotationDerivatives(KinModel* model);
 void kinBodyToEulerRates(const KinModel* model, const double w[3], double out[3]);
 void kinEulerToBodyRates(const KinModel* model, const double e[3], double out[3]);
 void kinBodyToEulerAccel(const KinModel* model, const double wdot[3], const double e[3], double out[3]);

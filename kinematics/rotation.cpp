@@ -242,7 +242,12 @@ void kinSetRotation(KinModel* model, const double angles[3])
     m[2][0] = cr * sp * cy + sr * sy;
     m[2][1] = cr * sp * sy - sr * cy;
     m[2][2] = cr * cp;
+}
 
+void kinSetRotationDerivatives(KinModel* model)
+{
+    const double* cs = model->angleCosSin;
+    const double cr = cs[0], sr = cs[1], cp = cs[2], sp = cs[3], cy = cs[4], sy = cs[5];
     double(&dr)[3][3] = model->rotationDRoll;
     dr[0][0] = 0.0;
     dr[0][1] = 0.0;

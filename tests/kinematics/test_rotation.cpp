@@ -50,6 +50,7 @@ TEST(Rotation, ZeroAnglesGiveIdentityAndTheUnitDerivatives)
     ModelPtr model = attitudeModel(false);
     const double zero[3] = {0.0, 0.0, 0.0};
     kinSetRotation(model.get(), zero);
+    kinSetRotationDerivatives(model.get());
     expectMatrix(model->rotation, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, 0.0, "rotation");
     expectMatrix(model->rotationDRoll, {{{0, 0, 0}, {0, 0, 1}, {0, -1, 0}}}, 0.0, "d/droll");
     expectMatrix(model->rotationDPitch, {{{0, 0, -1}, {0, 0, 0}, {1, 0, 0}}}, 0.0, "d/dpitch");
@@ -91,6 +92,7 @@ TEST_P(RotationAtAttitude, DerivativesMatchCentralDifferencesPerRadian)
     ModelPtr model = attitudeModel(true);
     const auto deg = GetParam();
     kinSetRotation(model.get(), deg.data());
+    kinSetRotationDerivatives(model.get());
     double analytic[3][3][3];
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c) {
