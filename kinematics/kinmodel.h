@@ -321,6 +321,12 @@ void kinBuildVelocityMatrix(KinModel* model);
 void kinBuildDofVelocityMatrix(KinModel* model);
 void kinDofToActuatorVelocities(KinModel* model, const double* dofVelocities, double* actuatorVelocities);
 void kinVelocitiesToDof(KinModel* model, const double* readings, double* dofVelocities);
+// kinBuildDofVelocityMatrix then kinVelocitiesToDof, to rounding, without
+// forming the matrix (velocityDofMatrix is left as it was): the
+// pseudo-inverse of the pose applied to the readings, the rotational part
+// then rescaled and converted. For update mode, where the matrix would
+// serve one vector.
+void kinVelocitiesToDofAtPose(KinModel* model, const double* readings, double* dofVelocities);
 
 // ---- Force transforms (forces.cpp) ----
 // The distribution D (forceDistMatrix) is the forceWeight-weighted

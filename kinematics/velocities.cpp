@@ -97,17 +97,26 @@ void kinBuildVelocityMatrix(KinModel* model)
     }
 }
 
-void kinBuildDofVelocityMatrix(KinModel* model)
+namespace {
+
+// U[1][0]*U[0][1] / (U[1][1]*U[0][0]): the reciprocal of the forward scale,
+// for the rotational rows of the DOF velocity matrix.
+double dofVelocityScale(const KinModel* model)
 {
     const double(*U)[2] = model->canonicalUnits;
     const double(*R)[2] = model->canonicalUnitsInv;
+    return R[1][1] * U[1][0] * (R[0][0] * U[0][1]);
+}
+
+}  // namespace
+
+void kinBuildDofVelocityMatrix(KinModel* model)
+{
     const int n = model->numActuators;
     const int d = model->numDofs;
     const int nT = model->numTransDofs;
     const int nR = model->numRotDofs;
-
-    // U[1][0]*U[0][1] / (U[1][1]*U[0][0]): the reciprocal of the forward scale.
-    const double s = R[1][1] * U[1][0] * (R[0][0] * U[0][1]);
+    const double s = dofVelocityScale(model);
     for (int k = 0; k < nT; ++k) {
         for (int i = 0; i < n; ++i) {
             model->velocityDofMatrix[k][i] = model->jacobianPinv[k][i];
@@ -152,4 +161,34 @@ void kinVelocitiesToDof(KinModel* model, const double* readings, double* dofVelo
         measured[i] = readings[i] * static_cast<double>(model->sensorActive[1][i]);
     }
     kinvec::sensorMatrixProduct(model->velocityDofMatrix, model->numDofs, n, measured, dofVelocities);
+}
+
+void kinVelocitiesToDofAtPose(KinModel* model, const double* readings, double* dofVelocities)
+{
+    const int n = model->numActuators;
+    const int d = model->numDofs;
+    const int nT = model->numTransDofs;
+    const int nR = model->numRotDofs;
+    double measured[MAX_ACTUATORS];
+    for (int i = 0; i < n; ++i) {
+        measured[i] = readings[i] * static_cast<double>(model->sensorActive[1][i]);
+    }
+    // The pseudo-inverse applied first; then the DOF velocity matrix's
+    // rescaling and rate conversion, which act on its rotational rows, act
+    // on the vector's rotational part.
+    double v[MAX_DOFS];
+    kinvec::sensorMatrixProduct(model->jacobianPinv, d, n, measured, v);
+    const double s = dofVelocityScale(model);
+    double sel[3][3];
+    kinDofEulerToBodyRateMatrix(model, sel);
+    for (int k = 0; k < nT; ++k) {
+        dofVelocities[k] = v[k];
+    }
+    for (int j = 0; j < nR; ++j) {
+        double sum = 0.0;
+        for (int k = 0; k < nR; ++k) {
+            sum += sel[j][k] * (v[nT + k] * s);
+        }
+        dofVelocities[nT + j] = sum;
+    }
 }

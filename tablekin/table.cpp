@@ -332,9 +332,11 @@ void Table::dofVelocities(std::span<const double> poses, std::span<const double>
     KinModel* model = work.get();
     for (std::size_t r = 0; r < rows; ++r) {
         placeAtPose(model, &poses[r * d]);
-        if (model->jacobianUpdateMode != 0) kinBuildDofVelocityMatrix(model);
         double velocity[MAX_DOFS] = {};
-        kinVelocitiesToDof(model, &sensorVelocities[r * n], velocity);
+        if (model->jacobianUpdateMode != 0)
+            kinVelocitiesToDofAtPose(model, &sensorVelocities[r * n], velocity);
+        else
+            kinVelocitiesToDof(model, &sensorVelocities[r * n], velocity);
         if (model->rateType == KIN_RATES_EULER) {
             double bodyRate[3] = {};
             double eulerRate[3] = {};

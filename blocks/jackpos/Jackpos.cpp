@@ -103,8 +103,10 @@ void actuatorToTable(JackposIvars* ivars)
     double bodyRate[3] = {};
     double signalRate[3] = {};
     if (nVel != 0) {
-        if (updateMode != 0) kinBuildDofVelocityMatrix(model);
-        kinVelocitiesToDof(model, rateInput, velocity);
+        if (updateMode != 0)
+            kinVelocitiesToDofAtPose(model, rateInput, velocity);
+        else
+            kinVelocitiesToDof(model, rateInput, velocity);
         for (int k = 0; k < nRot; ++k) bodyRate[k] = velocity[nTrans + k];
         if (eulerRates) {
             kinDofBodyToEulerRates(model, bodyRate, signalRate);

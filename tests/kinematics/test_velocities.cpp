@@ -165,6 +165,35 @@ TEST(VelocityMaps, ProductsAndInactiveSensor)
     }
 }
 
+// Without forming the DOF velocity matrix, the same DOF velocities as
+// forming it and applying it, for every count of rotational DOFs, at a tilted
+// attitude, in non-trivial units and with a sensor switched off.
+TEST(VelocityMaps, AtPoseEqualsTheMatrixFormedAndApplied)
+{
+    const double tilted[3] = {0.3, -0.4, 0.7};
+    const std::vector<std::vector<int32_t>> sets = {{0, 1, 2, 3, 4, 5}, {0, 1, 2}, {2, 3, 4}, {0, 5}, {4, 1}};
+    for (const auto& dofs : sets) {
+        SCOPED_TRACE(::testing::PrintToString(dofs));
+        ModelPtr m = handModel(dofs, tilted);
+        kinSetCanonicalUnit(m.get(), 0, 1, kintest::kDeg);
+        kinSetCanonicalUnit(m.get(), 1, 1, 0.25);
+        kinSetCanonicalUnit(m.get(), 1, 0, 4.0);
+        m->sensorActive[1][1] = 0;
+        const double readings[2] = {1.5, -2.5};
+        const int d = static_cast<int>(dofs.size());
+        std::vector<double> direct(static_cast<size_t>(d), -777.0);
+        kinVelocitiesToDofAtPose(m.get(), readings, direct.data());
+        kinBuildDofVelocityMatrix(m.get());
+        std::vector<double> viaMatrix(static_cast<size_t>(d), 0.0);
+        kinVelocitiesToDof(m.get(), readings, viaMatrix.data());
+        double scale = 0.0;
+        for (double v : viaMatrix) scale = std::max(scale, std::fabs(v));
+        ASSERT_GT(scale, 0.0);
+        for (int k = 0; k < d; ++k)
+            EXPECT_NEAR(direct[static_cast<size_t>(k)], viaMatrix[static_cast<size_t>(k)], 1e-14 * scale) << k;
+    }
+}
+
 // On a hexapod at a tilted pose the velocity matrix times (v, omega_body)
 // must be the rate of change of the lengths when the pose moves with
 // translational velocity v and Euler rates E * omega_body.
