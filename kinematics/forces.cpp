@@ -159,6 +159,49 @@ void kinForcesToDof(KinModel* model, const double* readings, double* dofForces)
     kinvec::sensorMatrixProduct(model->forceMatrix, model->numDofs, n, measured, dofForces);
 }
 
+void kinForcesToDofAtPose(KinModel* model, const double* readings, double* dofForces)
+{
+    const int n = model->numActuators;
+    const int d = model->numDofs;
+    const int nT = model->numTransDofs;
+    const int nR = model->numRotDofs;
+    // Gᵀ·m = Vᵀ·(C·m) with C the per-actuator line-to-stroke factors of
+    // buildFromVelocityMatrix, and V the velocity matrix: the Jacobian with
+    // its rotational columns rescaled and turned by the body-to-Euler rate
+    // matrix. So Jᵀ is applied to the weighted readings and the rotational
+    // part of the result rescaled and turned.
+    double measured[MAX_ACTUATORS];
+    for (int i = 0; i < n; ++i) {
+        double factor = static_cast<double>(model->sensorActive[3][i]);
+        if (carriesTransmission(model->actuatorTypes[i]) && model->actuatorFlags[i] == 1) {
+            factor *= lineToStroke(model, i);
+        }
+        measured[i] = readings[i] * factor;
+    }
+    double jtm[MAX_DOFS] = {};
+    for (int i = 0; i < n; ++i) {
+        for (int k = 0; k < d; ++k) {
+            jtm[k] += model->jacobian[i][k] * measured[i];
+        }
+    }
+    const double(*U)[2] = model->canonicalUnits;
+    const double(*R)[2] = model->canonicalUnitsInv;
+    const double velocityScale = R[1][0] * U[1][1] * (R[0][1] * U[0][0]);
+    const double forceScale = R[0][1] * U[1][0] * R[3][1];
+    double sel[3][3];
+    kinDofBodyToEulerRateMatrix(model, sel);
+    for (int k = 0; k < nT; ++k) {
+        dofForces[k] = jtm[k];
+    }
+    for (int j = 0; j < nR; ++j) {
+        double sum = 0.0;
+        for (int k = 0; k < nR; ++k) {
+            sum += (jtm[nT + k] * velocityScale) * sel[k][j];
+        }
+        dofForces[nT + j] = sum * forceScale;
+    }
+}
+
 void kinDistributeForces(KinModel* model, const double* dofForces, double* actuatorForces)
 {
     if (model->asymmetricForceLimits == 1) {

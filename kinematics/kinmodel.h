@@ -341,6 +341,13 @@ void kinBuildForceMatrix(KinModel* model);
 void kinSetForceWeights(KinModel* model, const double* forces);
 void kinBuildForceDistribution(KinModel* model, const double* forces);  // forces may be null
 void kinForcesToDof(KinModel* model, const double* readings, double* dofForces);
+// The Jacobian-transpose form (modeFlags[3] == 0) of kinBuildVelocityMatrix,
+// kinBuildForceMatrix and kinForcesToDof in turn, to rounding, without
+// forming the two matrices (velocityMatrix and forceMatrix are left as they
+// were): the Jacobian's transpose applied to the readings, the rotational
+// part then rescaled and turned. For update mode, where the matrices would
+// serve one vector.
+void kinForcesToDofAtPose(KinModel* model, const double* readings, double* dofForces);
 void kinDistributeForces(KinModel* model, const double* dofForces, double* actuatorForces);
 void kinDofToActuatorForces(KinModel* model, const double* dofForces, double* actuatorForces);
 

@@ -134,13 +134,20 @@ void actuatorToTable(JackposIvars* ivars)
 
     double dofForce[MAX_DOFS] = {};
     if (nForce != 0) {
-        if (updateMode != 0) {
-            // The Jacobian-transpose force matrix is built from the velocity
-            // matrix, so that one follows the Jacobian of the new pose first.
-            if (model->modeFlags[3] == 0) kinBuildVelocityMatrix(model);
-            kinBuildForceMatrix(model);
+        if (updateMode != 0 && model->modeFlags[3] == 0 && d == n) {
+            // The force matrix would serve this one vector (there is no
+            // distribution with as many DOFs as actuators).
+            kinForcesToDofAtPose(model, force, dofForce);
+        } else {
+            if (updateMode != 0) {
+                // The Jacobian-transpose force matrix is built from the
+                // velocity matrix, so that one follows the Jacobian of the
+                // new pose first.
+                if (model->modeFlags[3] == 0) kinBuildVelocityMatrix(model);
+                kinBuildForceMatrix(model);
+            }
+            kinForcesToDof(model, force, dofForce);
         }
-        kinForcesToDof(model, force, dofForce);
         // With as many DOFs as actuators the measured forces are already the
         // consistent set; otherwise they are replaced by the distribution of
         // the DOF forces they produce.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -239,6 +240,51 @@ TEST(ForceMatrix, JacobianTransposeFormColumns)
             const double scale = k < 2 ? 1.0 : s;
             EXPECT_DOUBLE_EQ(m->forceMatrix[k][i], c * m->velocityMatrix[i][k] * scale) << k << "," << i;
         }
+    }
+}
+
+// Without forming the velocity and force matrices, the same DOF forces as
+// building both and applying the force matrix: every count of rotational
+// DOFs, a tilted attitude, units that differ, a slider whose stroke force
+// comes from its line force, and a sensor switched off.
+TEST(ForceMaps, AtPoseEqualsTheMatricesFormedAndApplied)
+{
+    const std::vector<std::vector<int32_t>> sets = {{0, 1, 2, 3, 4, 5}, {0, 2, 4}, {2, 3, 4}, {0, 1, 5}, {1}};
+    for (const auto& dofs : sets) {
+        SCOPED_TRACE(::testing::PrintToString(dofs));
+        ModelPtr m(kinCreate());
+        const int32_t types[3] = {1, 0, 4};
+        const int d = static_cast<int>(dofs.size());
+        kinConfigure(m.get(), 3, types, 0, 0, 3, d, dofs.data());
+        kinSetCanonicalUnit(m.get(), 0, 1, 0.5);
+        kinSetCanonicalUnit(m.get(), 1, 1, 0.25);
+        kinSetCanonicalUnit(m.get(), 1, 0, 3.0);
+        kinSetCanonicalUnit(m.get(), 3, 1, 4.0);
+        const double angles[3] = {0.2, -0.3, 0.5};
+        kinSetRotation(m.get(), angles);
+        for (int i = 0; i < 3; ++i) {
+            for (int k = 0; k < d; ++k) {
+                m->jacobian[i][k] = 0.5 + i - 0.3 * k + 0.1 * i * k;
+            }
+            m->forceDirection[0][i] = 0.6;
+            m->forceDirection[2][i] = 0.8;
+            m->transmission[0][i] = 1.0 - 0.2 * i;
+            m->transmission[2][i] = 0.3;
+            m->actuatorFlags[i] = 1;
+        }
+        m->sensorActive[3][1] = 0;
+        const double readings[3] = {10.0, -20.0, 7.5};
+        std::vector<double> direct(static_cast<size_t>(d), -777.0);
+        kinForcesToDofAtPose(m.get(), readings, direct.data());
+        kinBuildVelocityMatrix(m.get());
+        kinBuildForceMatrix(m.get());
+        std::vector<double> viaMatrices(static_cast<size_t>(d), 0.0);
+        kinForcesToDof(m.get(), readings, viaMatrices.data());
+        double scale = 0.0;
+        for (double v : viaMatrices) scale = std::max(scale, std::fabs(v));
+        ASSERT_GT(scale, 0.0);
+        for (int k = 0; k < d; ++k)
+            EXPECT_NEAR(direct[static_cast<size_t>(k)], viaMatrices[static_cast<size_t>(k)], 1e-14 * scale) << k;
     }
 }
 
