@@ -43,7 +43,11 @@ void kinSolvePose(KinModel* model, const double* lengths, double* pose)
         for (int k = 0; k < d; ++k) {
             pose[k] += correction[k];
         }
-        kinActuatorGeometry(model, pose, model->poseLength);
+        // The force vectors only at the pose returned.
+        if (step + 1 == steps)
+            kinActuatorGeometry(model, pose, model->poseLength);
+        else
+            kinActuatorLengths(model, pose, model->poseLength);
         if (model->jacobianUpdateMode != 0) {
             kinJacobian(model);
             if (step + 1 == steps) {

@@ -237,7 +237,7 @@ namespace {
 // The lengths, less offsets[i] where offsets is given: the displacements are
 // written once, each as its length is known, rather than reread as pairs
 // right after the single stores of the lengths (a store-forwarding stall).
-void evaluateGeometry(KinModel* model, const double* pose, double* lengths, const double* offsets)
+void evaluateGeometry(KinModel* model, const double* pose, double* lengths, const double* offsets, bool forces = true)
 {
     // The pose by DOF code, missing DOFs at zero. With all six in code order
     // the pose is read as it is: spreading it through an array indexed by
@@ -256,7 +256,7 @@ void evaluateGeometry(KinModel* model, const double* pose, double* lengths, cons
     }
     const double angles[3] = {byCode[3], byCode[4], byCode[5]};
     kinSetRotation(model, angles);
-    const PoseFrame frame = {{byCode[0], byCode[1], byCode[2]}, model->numForceSensors != 0};
+    const PoseFrame frame = {{byCode[0], byCode[1], byCode[2]}, forces && model->numForceSensors != 0};
     if (kinvec::allStruts(model)) {
         strutLengths(model, frame, lengths, offsets);
         return;
@@ -298,6 +298,11 @@ void evaluateGeometry(KinModel* model, const double* pose, double* lengths, cons
 void kinActuatorGeometry(KinModel* model, const double* pose, double* lengths)
 {
     evaluateGeometry(model, pose, lengths, nullptr);
+}
+
+void kinActuatorLengths(KinModel* model, const double* pose, double* lengths)
+{
+    evaluateGeometry(model, pose, lengths, nullptr, false);
 }
 
 void kinActuatorDisplacements(KinModel* model, const double* pose, double* out)

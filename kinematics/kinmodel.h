@@ -280,6 +280,10 @@ void kinDofBodyAccelToAxes(const KinModel* model, const double* acc, const doubl
 
 // ---- Actuator geometry (geometry.cpp) ----
 void kinActuatorGeometry(KinModel* model, const double* pose, double* lengths);
+// kinActuatorGeometry without the force directions and points (forceDirection
+// and forcePoint are left as they were): for the intermediate poses of the
+// forward kinematics, which only the lengths and the Jacobian read.
+void kinActuatorLengths(KinModel* model, const double* pose, double* lengths);
 void kinActuatorDisplacements(KinModel* model, const double* pose, double* out);
 
 // ---- Jacobian (jacobian.cpp) ----

@@ -346,4 +346,30 @@ TEST(PoseTracking, ARejectedSolutionLeavesThePoseAndMatricesOfTheLastGoodStep)
         EXPECT_NEAR(pose[static_cast<size_t>(k)], expected[static_cast<size_t>(k)], 1e-12 * 3.1);
 }
 
+// The intermediate poses of the solve skip the force directions and points;
+// the pose returned has them, as a geometry evaluation there gives them.
+TEST(ForwardKinematics, ForceVectorsAreThoseOfThePoseReturned)
+{
+    for (int type : {0, 1, 4}) {
+        SCOPED_TRACE(type);
+        TableOptions o;
+        o.iterationCount = 3;
+        o.numForceSensors = 6;
+        ModelPtr model = makeTypeTable(type, o);
+        prepareGeometryAndJacobian(model.get());
+        const auto disp = displacementsOf(model.get(), {0.03, -0.02, 0.035, 3.0, -2.5, 4.0});
+        std::vector<double> pose(6, 0.0);
+        kinActuatorsToPose(model.get(), disp.data(), pose.data());
+        const auto fresh = std::make_unique<KinModel>(*model);
+        std::vector<double> lengths(MAX_ACTUATORS, 0.0);
+        kinActuatorGeometry(fresh.get(), pose.data(), lengths.data());
+        for (int c = 0; c < 3; ++c) {
+            for (int i = 0; i < model->numActuators; ++i) {
+                EXPECT_EQ(model->forceDirection[c][i], fresh->forceDirection[c][i]) << c << "," << i;
+                EXPECT_EQ(model->forcePoint[c][i], fresh->forcePoint[c][i]) << c << "," << i;
+            }
+        }
+    }
+}
+
 }  // namespace
