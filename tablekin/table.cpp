@@ -438,7 +438,7 @@ void Table::actuatorForces(std::span<const double> poses, std::span<const double
             kinBuildForceMatrix(model);
         }
         // The weights of the previous step's forces (asymmetric limits); the
-        // distribution is solved from the force matrix, not formed.
+        // distribution is applied as formed while it still fits, else solved.
         kinSetForceWeights(model, force);
         double dofForce[MAX_DOFS] = {};
         std::copy_n(&dofForces[r * d], d, dofForce);

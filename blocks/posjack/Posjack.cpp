@@ -142,7 +142,7 @@ void tableToActuator(PosjackIvars* ivars)
             kinBuildForceMatrix(model);
         }
         // The weights of the previous step's forces (asymmetric limits); the
-        // distribution is solved from the force matrix, not formed.
+        // distribution is applied as formed while it still fits, else solved.
         kinSetForceWeights(model, actuatorForce);
         kinDistributeForces(model, dofForce, actuatorForce);
     }
