@@ -63,6 +63,13 @@ void buildFromForceLines(KinModel* model)
     }
 }
 
+// The factor of the Jacobian-transpose force matrix's rotational rows, from
+// velocity to force units.
+double jacobianForceScale(const KinModel* model)
+{
+    return model->canonicalUnitsInv[0][1] * model->canonicalUnits[1][0] * model->canonicalUnitsInv[3][1];
+}
+
 // Jacobian-transpose form (virtual work): G = V^T with the rotational rows
 // rescaled from velocity to force units.
 void buildFromVelocityMatrix(KinModel* model)
@@ -70,7 +77,7 @@ void buildFromVelocityMatrix(KinModel* model)
     const int n = model->numActuators;
     const int d = model->numDofs;
     const int nT = model->numTransDofs;
-    const double s = model->canonicalUnitsInv[0][1] * model->canonicalUnits[1][0] * model->canonicalUnitsInv[3][1];
+    const double s = jacobianForceScale(model);
 
     for (int i = 0; i < n; ++i) {
         for (int k = 0; k < nT; ++k) {
@@ -184,10 +191,8 @@ void kinForcesToDofAtPose(KinModel* model, const double* readings, double* dofFo
             jtm[k] += model->jacobian[i][k] * measured[i];
         }
     }
-    const double(*U)[2] = model->canonicalUnits;
-    const double(*R)[2] = model->canonicalUnitsInv;
-    const double velocityScale = R[1][0] * U[1][1] * (R[0][1] * U[0][0]);
-    const double forceScale = R[0][1] * U[1][0] * R[3][1];
+    const double velocityScale = kinvec::velocityMatrixScale(model);
+    const double forceScale = jacobianForceScale(model);
     double sel[3][3];
     kinDofBodyToEulerRateMatrix(model, sel);
     for (int k = 0; k < nT; ++k) {

@@ -81,6 +81,17 @@ inline bool allDofsInCodeOrder(const KinModel* m)
     return true;
 }
 
+// The factor of the velocity matrix's rotational columns, from the
+// Jacobian's per user angle to per user angular velocity unit:
+// U[0][0]*U[1][1] / (U[0][1]*U[1][0]). The force map built from the velocity
+// matrix carries it too.
+inline double velocityMatrixScale(const KinModel* m)
+{
+    const double(*U)[2] = m->canonicalUnits;
+    const double(*R)[2] = m->canonicalUnitsInv;
+    return R[1][0] * U[1][1] * (R[0][1] * U[0][0]);
+}
+
 // True when every actuator is a strut (type 0), the common table: the
 // geometry and the Jacobian then run across all actuators in one loop.
 inline bool allStruts(const KinModel* m)

@@ -60,15 +60,11 @@ void rotateColumns(double (&m)[MAX_ACTUATORS][MAX_ACTUATORS], int n, int nT, con
 
 void kinBuildVelocityMatrix(KinModel* model)
 {
-    const double(*U)[2] = model->canonicalUnits;
-    const double(*R)[2] = model->canonicalUnitsInv;
     const int n = model->numActuators;
     const int d = model->numDofs;
     const int nT = model->numTransDofs;
     const int nR = model->numRotDofs;
-
-    // U[0][0]*U[1][1] / (U[0][1]*U[1][0]): per user angle -> per user angular velocity unit.
-    const double s = R[1][0] * U[1][1] * (R[0][1] * U[0][0]);
+    const double s = kinvec::velocityMatrixScale(model);
     for (int i = 0; i < n; ++i) {
         for (int k = 0; k < nT; ++k) {
             model->velocityMatrix[i][k] = model->jacobian[i][k];
