@@ -116,6 +116,27 @@ void transpose(const double* __restrict a, unsigned rows, unsigned cols, double*
     }
 }
 
+// The pivot of column i of m (rows of `stride` doubles): the first row from
+// i down of largest magnitude (ties keep the earlier row), its value in
+// pivot. The search carries the best value itself, not its row index: an
+// index would make every comparison wait for a load through it.
+[[gnu::always_inline]] inline unsigned findPivot(const double* m, unsigned stride, unsigned n, unsigned i,
+                                                 double& pivot)
+{
+    unsigned best = i;
+    pivot = m[stride * i + i];
+    double largest = std::fabs(pivot);
+    for (unsigned r = i + 1; r < n; ++r) {
+        const double candidate = m[stride * r + i];
+        if (std::fabs(candidate) > largest) {
+            largest = std::fabs(candidate);
+            pivot = candidate;
+            best = r;
+        }
+    }
+    return best;
+}
+
 // Gauss-Jordan elimination in place, with partial pivoting (column i's pivot
 // is the first row from i down of largest magnitude; ties keep the earlier
 // row). Step i exchanges rows i and swaps[i], scales the pivot row by the
@@ -130,21 +151,10 @@ void transpose(const double* __restrict a, unsigned rows, unsigned cols, double*
 {
     UNROLL_DOFS
     for (unsigned i = 0; i < n; ++i) {
-        // The search carries the best value itself, not its row index: an
-        // index would make every comparison wait for a load through it. The
-        // pivot's reciprocal is taken from that value, so it need not wait
-        // for the row exchange either.
-        unsigned best = i;
-        double pivot = row(m, i)[i];
-        double largest = std::fabs(pivot);
-        for (unsigned r = i + 1; r < n; ++r) {
-            const double candidate = row(m, r)[i];
-            if (std::fabs(candidate) > largest) {
-                largest = std::fabs(candidate);
-                pivot = candidate;
-                best = r;
-            }
-        }
+        // The pivot's reciprocal is taken from the value the search carries,
+        // so it need not wait for the row exchange.
+        double pivot = 0.0;
+        const unsigned best = findPivot(m, kStride, n, i, pivot);
         swaps[i] = best;
         const double p = 1.0 / pivot;
         if (best != i) {
@@ -198,17 +208,8 @@ void transpose(const double* __restrict a, unsigned rows, unsigned cols, double*
     }
     UNROLL_DOFS
     for (unsigned i = 0; i < n; ++i) {
-        unsigned best = i;
-        double pivot = aug[i][i];
-        double largest = std::fabs(pivot);
-        for (unsigned r = i + 1; r < n; ++r) {
-            const double candidate = aug[r][i];
-            if (std::fabs(candidate) > largest) {
-                largest = std::fabs(candidate);
-                pivot = candidate;
-                best = r;
-            }
-        }
+        double pivot = 0.0;
+        const unsigned best = findPivot(&aug[0][0], kWidth, n, i, pivot);
         const double p = 1.0 / pivot;
         const unsigned from = i & ~1u;
         if (best != i) {
